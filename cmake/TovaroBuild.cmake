@@ -1,0 +1,58 @@
+# Build settings shared by every target: warnings, sanitizers, library helpers.
+
+# Warnings are on everywhere and become errors when CI is set in the environment.
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+  add_compile_options(-Werror)
+endif()
+
+if(TOVARO_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TOVARO_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TOVARO_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "TOVARO_SANITIZER must be empty, address or thread, not '${TOVARO_SANITIZER}'")
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+include(GenerateExportHeader)
+
+# tovaro_shared_library(<name> SOURCES_DIR <dir>)
+# Builds <name>_obj, an OBJECT library of every source under the folder (tests link it to reach
+# the internals), and the shared library <name> made of those objects, exporting only what the
+# generated <NAME>_EXPORT macro marks. Exported headers live in <dir>/include/<name>/.
+function(tovaro_shared_library name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name}_obj OBJECT ${sources})
+  string(TOUPPER ${name} upper)
+  generate_export_header(${name}_obj BASE_NAME ${name}
+      EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}/${name}_export.h)
+  target_compile_definitions(${name}_obj PRIVATE ${name}_obj_EXPORTS)
+  target_include_directories(${name}_obj PUBLIC
+      ${CMAKE_CURRENT_SOURCE_DIR}/include
+      ${CMAKE_CURRENT_BINARY_DIR}/include
+      ${PROJECT_SOURCE_DIR}/src)
+  # Linking the OBJECT library directly puts its objects into the shared library once; the
+  # consumers of <name> only inherit its usage requirements, never a second copy of the objects.
+  add_library(${name} SHARED)
+  target_link_libraries(${name} PUBLIC ${name}_obj)
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+endfunction()
+
+# tovaro_gtest(<target> <sources...> LIBS <libs...>): one GoogleTest executable whose cases
+# appear in ctest as "<target>.<Suite>.<Case>"; the prefix is the library's folder name.
+function(tovaro_gtest target prefix)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "TOVARO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

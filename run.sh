@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a release and starts tovaro.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+./scripts/build.sh build-release Release
+app=build-release/src/tovaro/tovaro
+if [ ! -x "$app" ]; then
+  echo "run.sh: the graphical program is not part of the build yet; the engine and its tests are." >&2
+  exit 1
+fi
+exec "$app" "$@"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Files, paths, the millisecond clock and rounding. Stateless and reentrant.
+namespace sysutility {
+
+// The nine characters MakeFileName removes: \ / : * ? " < > |
+extern const char* const InvalidFileNameChars;
+
+// True only for a path that stat() reaches and that names a regular file (links are followed
+// by stat; a directory or a missing path is false). An empty path is a caller error.
+bool FileExists(const std::string& path);
+
+// Creates or truncates the file and makes it exactly size bytes: zeros and a last byte 0xFF
+// (size 0 leaves one byte 0xFF). Returns 1, or -1 when the file cannot be opened or written.
+int CreateNewFileWithSize(const std::string& path, uint64_t size);
+
+// Opens an existing regular file for binary update without truncating it, or creates it empty.
+// Returns null when the open fails; the caller closes the stream. A null name is a caller error.
+FILE* CreateOrOpenFile(const char* fileName);
+
+// Everything after the last "/" of the trimmed URL, query included, nothing decoded;
+// "" when there is no "/". An empty URL is a caller error.
+std::string GetFileNameForUrl(const std::string& url);
+
+// The trimmed name without control bytes, without bytes from 0x80 up and without the nine
+// InvalidFileNameChars. A name that is empty after trimming is a caller error.
+std::string MakeFileName(const std::string& name);
+
+// The text with the delimiter appended unless it already ends with it.
+std::string IncludeTrailingDelimiter(const std::string& text, const std::string& delimiter);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+
+// Folder of the running executable (from /proc/self/exe), with or without the final "/";
+// "" when the path holds no "/".
+std::string GetCurrentPath(bool withDelimiter);
+
+// Wall-clock milliseconds from the time-of-day clock; subtract two readings for an interval.
+uint64_t GetTickCounts();
+
+// x to `digits` decimals: half away from zero with the flag, else truncated toward zero.
+double Round(double x, unsigned digits, bool halfAwayFromZero);
+
+// The engine writes no trace output; kept for its callers.
+void WriteLogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace sysutility

@@ -1,0 +1,220 @@
+#include "fetchcore/support/sysutility.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed with its files afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/fetchcore-sysutility-XXXXXX";
+        m_path = ::mkdtemp(pattern);
+    }
+    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+TEST(Sysutility, FileExists)
+{
+    TempDir dir;
+    WriteAll(dir.File("empty"), "");
+    ASSERT_EQ(::symlink(dir.File("empty").c_str(), dir.File("link").c_str()), 0);
+    EXPECT_TRUE(sysutility::FileExists(dir.File("empty")));
+    EXPECT_TRUE(sysutility::FileExists(dir.File("link")));  // stat follows the link
+    EXPECT_FALSE(sysutility::FileExists(dir.Path()));
+    EXPECT_FALSE(sysutility::FileExists(dir.File("missing")));
+}
+
+TEST(Sysutility, CreateNewFileWithSize)
+{
+    TempDir dir;
+    struct Row {
+        const char* name;
+        uint64_t size;
+        uint64_t expectedSize;
+    };
+    const Row rows[] = {
+        {"one byte over a mebibyte", 1048577, 1048577},
+        {"zero: the failed seek puts the byte at offset 0", 0, 1},
+        {"one", 1, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = dir.File("file");
+        WriteAll(path, std::string(5000000, 'x'));  // truncated, never kept
+        ASSERT_EQ(sysutility::CreateNewFileWithSize(path, r.size), 1);
+        const std::string content = ReadAll(path);
+        ASSERT_EQ(content.size(), r.expectedSize);
+        EXPECT_EQ(static_cast<unsigned char>(content.back()), 0xFF);
+        EXPECT_EQ(content.find_first_not_of('\0'), content.size() - 1);
+    }
+    EXPECT_EQ(sysutility::CreateNewFileWithSize(dir.File("no/such/folder"), 10), -1);
+}
+
+TEST(Sysutility, CreateNewFileWithSizeBeyondFourGigabytes)
+{
+    TempDir dir;
+    const std::string path = dir.File("big");
+    const uint64_t size = 5000000000ULL;  // sparse: takes no room on disk
+    ASSERT_EQ(sysutility::CreateNewFileWithSize(path, size), 1);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<uint64_t>(info.st_size), size);
+}
+
+TEST(Sysutility, CreateOrOpenFile)
+{
+    TempDir dir;
+    const std::string existing = dir.File("existing");
+    WriteAll(existing, "hello");
+    FILE* file = sysutility::CreateOrOpenFile(existing.c_str());
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 1, SEEK_SET);
+    std::fputc('a', file);
+    std::fclose(file);
+    EXPECT_EQ(ReadAll(existing), "hallo");
+
+    const std::string missing = dir.File("missing");
+    file = sysutility::CreateOrOpenFile(missing.c_str());
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_TRUE(sysutility::FileExists(missing));
+    EXPECT_EQ(ReadAll(missing), "");
+
+    EXPECT_EQ(sysutility::CreateOrOpenFile(dir.File("no/such/folder").c_str()), nullptr);
+}
+
+TEST(Sysutility, GetFileNameForUrl)
+{
+    struct Row {
+        const char* url;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"/video/a/b.flv?x=1", "b.flv?x=1"},
+        {"http://h/get?itag=5&x=%2F", "get?itag=5&x=%2F"},
+        {"  http://h/clip.mp4 \r\n", "clip.mp4"},
+        {"http://h/", ""},
+        {"no-slash-here", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.url);
+        EXPECT_EQ(sysutility::GetFileNameForUrl(r.url), r.expected);
+    }
+}
+
+TEST(Sysutility, MakeFileName)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"invalid characters around blanks", "  a:b*c  ", "abc"},
+        {"all nine characters", "x\\/:*?\"<>|y", "xy"},
+        {"control bytes", std::string("a\x01\x1f\tb", 5), "ab"},
+        {"both bytes of an accented letter", "caf\xC3\xA9.mp4", "caf.mp4"},
+        {"consecutive bytes to delete", "a\xFF\xFE\x80z", "az"},
+        {"kept as is", "ABC_video.mp4", "ABC_video.mp4"},
+        {"DEL is above 31 and stays", "a\x7f", "a\x7f"},
+        {"a name of only deleted bytes", "::", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(sysutility::MakeFileName(r.text), r.expected);
+    }
+    // Every byte from 0x80 up goes.
+    std::string high;
+    for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
+    EXPECT_EQ(sysutility::MakeFileName("a" + high + "b"), "ab");
+}
+
+TEST(Sysutility, IncludeTrailingDelimiter)
+{
+    EXPECT_EQ(sysutility::IncludeTrailingPathDelimiter("/tmp"), "/tmp/");
+    EXPECT_EQ(sysutility::IncludeTrailingPathDelimiter("/tmp/"), "/tmp/");
+    EXPECT_EQ(sysutility::IncludeTrailingPathDelimiter(""), "/");
+    EXPECT_EQ(sysutility::IncludeTrailingDelimiter("a\r\n", "\r\n"), "a\r\n");
+    EXPECT_EQ(sysutility::IncludeTrailingDelimiter("a\n", "\r\n"), "a\n\r\n");
+}
+
+TEST(Sysutility, GetCurrentPathIsTheExecutablesFolder)
+{
+    char exe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    std::string folder(exe);
+    folder = folder.substr(0, folder.rfind('/'));
+    EXPECT_EQ(sysutility::GetCurrentPath(false), folder);
+    EXPECT_EQ(sysutility::GetCurrentPath(true), folder + "/");
+}
+
+TEST(Sysutility, Round)
+{
+    struct Row {
+        double x;
+        unsigned digits;
+        bool halfAway;
+        double expected;
+    };
+    const Row rows[] = {
+        {12.345, 2, true, 12.35},    {-12.345, 2, true, -12.35}, {12.349, 2, false, 12.34},
+        {-12.349, 2, false, -12.34}, {99.995, 2, true, 100.0},   {0.004, 2, true, 0.0},
+        {33.333333, 2, true, 33.33}, {2.5, 0, true, 3.0},        {-2.5, 0, true, -3.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << r.x << " to " << r.digits << " digits, half away " << r.halfAway);
+        EXPECT_DOUBLE_EQ(sysutility::Round(r.x, r.digits, r.halfAway), r.expected);
+    }
+}
+
+TEST(Sysutility, GetTickCountsIsWallClockMilliseconds)
+{
+    struct timeval now;
+    ::gettimeofday(&now, nullptr);
+    const uint64_t before = static_cast<uint64_t>(now.tv_sec) * 1000;
+    const uint64_t first = sysutility::GetTickCounts();
+    ::usleep(20000);
+    const uint64_t second = sysutility::GetTickCounts();
+    EXPECT_GE(first, before);
+    EXPECT_LT(first - before, 5000u);
+    EXPECT_GE(second - first, 20u);
+    EXPECT_GT(first, 1u << 31);  // seconds times 1000 in 64 bits, beyond any 32-bit wrap
+}
+
+TEST(SysutilityDeathTest, CallerErrors)
+{
+    EXPECT_DEATH(sysutility::FileExists(""), "!path.empty\\(\\)");
+    EXPECT_DEATH(sysutility::GetFileNameForUrl(""), "!url.empty\\(\\)");
+    EXPECT_DEATH(sysutility::MakeFileName(" \t "), "!cleaned.empty\\(\\)");
+    EXPECT_DEATH(sysutility::CreateOrOpenFile(nullptr), "NULL != fileName");
+}
+
+}  // namespace
