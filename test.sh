@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole build first, then the engine
 # and task-manager tests again under the address + undefined-behaviour sanitizers and under the
-# thread sanitizer. Arguments go to the first ctest run and skip the sanitizer runs
+# thread sanitizer, and each fuzz target briefly. Arguments go to the first ctest run and skip the later runs
 # (./test.sh -R fetchcore runs the engine's tests once).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,3 +20,6 @@ for preset in asan tsan; do
   cmake --build "build-$preset"
   ctest --test-dir "build-$preset" --output-on-failure -j "$jobs" -R '^(fetchcore|jobs)\.'
 done
+
+echo "== fuzz targets, briefly =="
+./fuzz/run.sh 15

@@ -16,6 +16,12 @@ elseif(NOT TOVARO_SANITIZER STREQUAL "")
   message(FATAL_ERROR "TOVARO_SANITIZER must be empty, address or thread, not '${TOVARO_SANITIZER}'")
 endif()
 
+# Fuzzing instruments every library the targets link; the targets add -fsanitize=fuzzer.
+if(TOVARO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
@@ -24,7 +30,7 @@ endif()
 
 include(GenerateExportHeader)
 
-# tovaro_shared_library(<name> SOURCES_DIR <dir>)
+# tovaro_shared_library(<name>), called from the library's folder.
 # Builds <name>_obj, an OBJECT library of every source under the folder (tests link it to reach
 # the internals), and the shared library <name> made of those objects, exporting only what the
 # generated <NAME>_EXPORT macro marks. Exported headers live in <dir>/include/<name>/.

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (preset "fuzz", clang) and runs each for SECONDS (default 60) on a
+# copy of its seed corpus. Usage: fuzz/run.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+cmake --preset fuzz >/dev/null
+cmake --build build-fuzz
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(cd build-fuzz/fuzz && ls fuzz_* | sed 's/^fuzz_//')
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for t in "${targets[@]}"; do
+  mkdir -p "$work/$t"
+  [ -d "fuzz/corpus/$t" ] && cp -r "fuzz/corpus/$t/." "$work/$t/"
+  echo "== fuzz_$t for ${seconds}s =="
+  # A run ends with a crash, a leak or a time-out (-timeout per input) as a failure.
+  "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$work/$t" 2>"$work/$t.log" || { tail -50 "$work/$t.log"; exit 1; }
+  grep -E '^stat::number_of_executed_units|^Done' "$work/$t.log" || true
+done
