@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole build first, then the engine
-# and task-manager tests again under the address + undefined-behaviour sanitizers and under the
-# thread sanitizer, and each fuzz target briefly. Arguments go to the first ctest run and skip the later runs
-# (./test.sh -R fetchcore runs the engine's tests once).
+# Installs what is missing, builds, and runs every test: the whole build first, each fuzz target
+# briefly, then the engine and task-manager tests again under the address + undefined-behaviour
+# sanitizers and under the thread sanitizer. Arguments go to the first ctest run and skip the
+# later runs (./test.sh -R fetchcore runs the engine's tests once).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -12,6 +12,9 @@ jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs" "$@"
 [ $# -eq 0 ] || exit 0
 
+echo "== fuzz targets, briefly =="
+./fuzz/run.sh 15
+
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 for preset in asan tsan; do
@@ -20,6 +23,3 @@ for preset in asan tsan; do
   cmake --build "build-$preset"
   ctest --test-dir "build-$preset" --output-on-failure -j "$jobs" -R '^(fetchcore|jobs)\.'
 done
-
-echo "== fuzz targets, briefly =="
-./fuzz/run.sh 15
