@@ -207,12 +207,15 @@ TEST_F(FileModeTest, InterruptStopsCleanlyAndKeepsTheResumeState)
     body = server.GeneratedBody(30, kSize);
     Serve(100000);
     const pid_t pid = Start(FileArgs());
-    // Wait until the first block's bytes reach the file, then interrupt.
+    // Wait until bytes of every block reach the file, then interrupt.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         const std::string file = fixtures::ReadFile(dir + "/out.bin");
-        if (file.size() == static_cast<size_t>(kSize) && file.compare(0, 1000, body, 0, 1000) == 0)
-            break;
+        bool arrived = file.size() == static_cast<size_t>(kSize);
+        for (size_t start : {0, 1000000, 2000000}) {
+            arrived = arrived && file.compare(start, 1000, body, start, 1000) == 0;
+        }
+        if (arrived) break;
         ASSERT_LT(std::chrono::steady_clock::now(), until);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fetchcore/net/curlex.h"
 #include "fetchcore/support/sysutility.h"
 #include "loopback.h"
 
@@ -400,6 +401,32 @@ TEST_F(WebRequestTest, ProxyChangesReachNewAndExistingObjects)
     EXPECT_EQ(early.GetResponse(body, ""), 1);
     EXPECT_EQ(engineProxy.Log().size(), 4u);
     EXPECT_EQ(engineProxy.Log()[3].proxyAuthorization, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Curlex, RefusesHostsShorterThanThreeCharacters)
+{
+    struct Row {
+        const char* name;
+        const char* host;
+        int result;
+    };
+    const Row rows[] = {{"two characters", "ab", -1},
+                        {"blanks around two", "  ab \t", -1},
+                        {"three characters", "abc", 0},
+                        {"address", "127.0.0.1", 0}};
+    CURL* handle = curl_easy_init();
+    ASSERT_NE(handle, nullptr);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tagProxyParam proxy = testnet::ProxyTo(8080);
+        std::snprintf(proxy.szHost, sizeof proxy.szHost, "%s", r.host);
+        EXPECT_EQ(System::Net::Curlex::SetProxy(handle, &proxy), r.result);
+    }
+    curl_easy_cleanup(handle);
 }
 
 }  // namespace
