@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Kill-and-resume and fault soak of tovaro-get over the loopback fixture server.
+
+Part one kills `tovaro-get --file` and page mode with SIGKILL at random points on a throttled,
+range-capable route and starts them again, RUNS times each, then lets the last run finish. After
+every kill it compares the resume database with the bytes that really reached the file: a block
+whose stored Current lies beyond its written bytes would resume behind a hole (a wrong file);
+bytes written but not yet stored are lost resume state, which the 10-second save interval bounds.
+
+Part two runs `tovaro-get --file` once per server fault (dropped connection, stall, 5xx, Range
+ignored, a different file from the second request on, a redirect loop) and sorts each outcome:
+a byte-identical file, a clean failure (exit status 1), or a wrong file (exit status 0 with
+other bytes, which must never happen).
+
+Only 127.0.0.1 is contacted. Usage: bench/soak.py [--build DIR] [--runs N] [--seed S]
+"""
+
+import argparse
+import glob
+import json
+import os
+import random
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SERVER = os.path.join(ROOT, "tests", "fixtures", "fixture_server.py")
+
+SAVE_INTERVAL = 10.0  # seconds between two saves of block progress
+STREAM_BUFFER = 64 * 1024  # bytes a block may hold in its write buffer
+
+
+class FixtureServer:
+    """The loopback fixture server, driven through its standard input (tests/fixtures/README.md)."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen([sys.executable, SERVER], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, text=True, bufsize=1)
+        ready = self.proc.stdout.readline().split()
+        assert ready and ready[0] == "READY", ready
+        self.port = int(ready[1])
+
+    def command(self, **fields):
+        self.proc.stdin.write(json.dumps(fields) + "\n")
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().strip()
+        if answer.startswith("LOG "):
+            return [self.proc.stdout.readline().rstrip("\n").split("\t")
+                    for _ in range(int(answer.split()[1]))]
+        assert answer == "OK", answer
+        return answer
+
+    def route(self, key, **fields):
+        self.command(cmd="route", key=key, **fields)
+
+    def expected(self, seed, size, path):
+        self.command(cmd="write_body", seed=seed, size=size, path=path)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def close(self):
+        try:
+            self.command(cmd="quit")
+        except Exception:
+            pass
+        self.proc.wait(timeout=10)
+
+
+def environment(port):
+    env = dict(os.environ)
+    # Whatever the program does, it can only reach loopback.
+    env["http_proxy"] = env["HTTP_PROXY"] = "http://127.0.0.1:%d" % port
+    env["no_proxy"] = env["NO_PROXY"] = "127.0.0.1,localhost"
+    return env
+
+
+def blocks(db_path):
+    """(Start, Current, End) of every stored block, or [] when there is no database row."""
+    if not os.path.exists(db_path):
+        return []
+    try:
+        with sqlite3.connect(db_path, timeout=5) as db:
+            return db.execute("SELECT Start, Current, End FROM DownloadingTaskDetail").fetchall()
+    except sqlite3.Error:
+        return []
+
+
+def written_prefix(data, expected, start, end):
+    """Bytes of the block [start, end] that already hold the right content, from its start."""
+    n = 0
+    limit = end - start + 1
+    step = 4096
+    while n < limit:
+        m = min(step, limit - n)
+        if data[start + n:start + n + m] == expected[start + n:start + n + m]:
+            n += m
+        else:
+            for i in range(m):
+                if data[start + n + i] != expected[start + n + i]:
+                    return n + i
+            n += m
+    return n
+
+
+class Tally:
+    def __init__(self, name):
+        self.name = name
+        self.runs = self.identical = self.clean = self.wrong = 0
+        self.kills = self.holes = 0
+        self.lost_max = 0
+        self.lost_bound = 0
+
+    def row(self):
+        extra = ""
+        if self.kills:
+            extra = "  kills %d, holes %d, lost resume state max %d B (bound %d B)" % (
+                self.kills, self.holes, self.lost_max, self.lost_bound)
+        return "%-28s runs %3d  identical %3d  clean failures %3d  wrong files %d%s" % (
+            self.name, self.runs, self.identical, self.clean, self.wrong, extra)
+
+
+def check_after_kill(tally, db_path, target, expected, rate):
+    """Compares the stored block progress with the bytes in the file after a SIGKILL."""
+    stored = blocks(db_path)
+    if not stored or not target or not os.path.exists(target):
+        return
+    with open(target, "rb") as f:
+        data = f.read()
+    if len(data) != len(expected):
+        return  # not set up yet
+    for start, current, end in stored:
+        if end <= 0:
+            continue
+        prefix = written_prefix(data, expected, start, end)
+        if current > prefix:
+            tally.holes += 1  # a resume would continue behind bytes that never arrived
+        tally.lost_max = max(tally.lost_max, prefix - current)
+    tally.lost_bound = int(rate * SAVE_INTERVAL * 1.5) + STREAM_BUFFER
+
+
+def kill_resume(tally, server, make_command, target_of, expected, rate, runs, rng, workdir):
+    """Starts the command, kills it after a random time, RUNS times; then lets it finish."""
+    db_path = os.path.join(workdir, "data", "downloader.db")
+    env = environment(server.port)
+    for _ in range(runs):
+        proc = subprocess.Popen(make_command(), env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        # Mostly short runs, some long enough for a progress save.
+        time.sleep(rng.uniform(0.3, 3.0) if rng.random() < 0.7 else rng.uniform(9.0, 14.0))
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGKILL)
+            tally.kills += 1
+        proc.communicate()
+        check_after_kill(tally, db_path, target_of(), expected, rate)
+    proc = subprocess.run(make_command(), env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=600)
+    tally.runs += 1
+    judge(tally, proc.returncode, target_of(), expected)
+
+
+def judge(tally, status, target, *versions):
+    """A file is right when it equals one whole version of the server's file."""
+    if status != 0:
+        tally.clean += 1
+        return
+    with open(target, "rb") as f:
+        data = f.read()
+    if data in versions:
+        tally.identical += 1
+    else:
+        tally.wrong += 1
+
+
+def encode(text):
+    return urllib.parse.quote(text, safe="-_.")
+
+
+def service_answer(video):
+    """An information-service answer with one signed format in a twice-encoded stream map."""
+    stream = "itag=22&url=" + encode(video) + "&sig=SIG22"
+    return ("status=ok&title=Soak&fmt_list=" + encode("22/1280x720,18/640x360") +
+            "&url_encoded_fmt_stream_map=" + encode(stream) + "&video_id=abc")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--runs", type=int, default=50, help="kills per kill-and-resume mode")
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args()
+
+    tool = os.path.join(args.build, "src", "tovaro-get", "tovaro-get")
+    if not os.access(tool, os.X_OK):
+        sys.exit("soak: build tovaro-get first (%s)" % tool)
+    rng = random.Random(args.seed)
+    server = FixtureServer()
+    base = "http://127.0.0.1:%d" % server.port
+    tallies = []
+    try:
+        size, rate = 24 * 1024 * 1024 + 7, 256 * 1024  # per connection: ~32 s with 3 blocks
+
+        # --file, killed and resumed.
+        with tempfile.TemporaryDirectory() as work:
+            expected = server.expected(101, size, os.path.join(work, "expected"))
+            server.route("/soak.bin", seed=101, size=size, rate=rate)
+            target = os.path.join(work, "out.bin")
+            tally = Tally("--file killed and resumed")
+            kill_resume(tally, server,
+                        lambda: [tool, "--data", os.path.join(work, "data"), "--file",
+                                 base + "/soak.bin", target],
+                        lambda: target, expected, rate, args.runs, rng, work)
+            tallies.append(tally)
+            print(tally.row(), flush=True)
+
+        # Page mode, killed and resumed: the video behind a YouTube address.
+        with tempfile.TemporaryDirectory() as work:
+            expected = server.expected(102, size, os.path.join(work, "expected"))
+            video = "http://media.fixture.test/videoplayback?itag=22&id=soak"
+            server.route("/get_video_info", body=service_answer(video))
+            server.route("/videoplayback", seed=102, size=size, rate=rate)
+            data = os.path.join(work, "data")
+
+            def target():
+                found = glob.glob(os.path.join(data, "*_video.*"))
+                return found[0] if found else ""
+
+            tally = Tally("page mode killed and resumed")
+            kill_resume(tally, server,
+                        lambda: [tool, "--data", data, "--proxy", "127.0.0.1:%d" % server.port,
+                                 "--events", "http://www.youtube.com/watch?v=abc"],
+                        target, expected, rate, args.runs, rng, work)
+            tallies.append(tally)
+            print(tally.row(), flush=True)
+
+        # One run per fault, several times each.
+        fsize = 3 * 1024 * 1024 + 11
+        faults = [
+            ("drop after 100 KB", dict(close_after=100000, fault_from=1, fault_to=4)),
+            ("drop on every request", dict(close_after=100000)),
+            ("stall 12 s once", dict(stall_after=200000, stall_seconds=12, fault_from=2,
+                                     fault_to=2)),
+            ("5xx for the first 2", dict(error_first=2)),
+            ("5xx for the first 9", dict(error_first=9)),
+            ("Range ignored", dict(ranges=False)),
+            ("ranges then 200", dict(ranged_limit=1)),
+            ("other file from 2nd request", dict(seed2=999, body2_from=2)),
+            ("other file from 4th request", dict(seed2=999, body2_from=4)),
+            ("other size from 4th request", dict(seed2=998, size2=fsize + 1000, body2_from=4)),
+        ]
+        for name, fields in faults:
+            tally = Tally(name)
+            for attempt in range(3):
+                with tempfile.TemporaryDirectory() as work:
+                    expected = server.expected(200 + attempt, fsize, os.path.join(work, "exp"))
+                    key = "/fault-%d.bin" % attempt
+                    server.route(key, seed=200 + attempt, size=fsize, **fields)
+                    target = os.path.join(work, "out.bin")
+                    proc = subprocess.run([tool, "--data", os.path.join(work, "data"), "--file",
+                                           base + key, target], env=environment(server.port),
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          timeout=300)
+                    tally.runs += 1
+                    second = expected
+                    if "seed2" in fields:
+                        second = server.expected(fields["seed2"], fields.get("size2", fsize),
+                                                 os.path.join(work, "two"))
+                    judge(tally, proc.returncode, target, expected, second)
+            tallies.append(tally)
+            print(tally.row(), flush=True)
+
+        tally = Tally("redirect loop")
+        with tempfile.TemporaryDirectory() as work:
+            server.route("/loop-a", status=302, location=base + "/loop-b")
+            server.route("/loop-b", status=302, location=base + "/loop-a")
+            target = os.path.join(work, "out.bin")
+            proc = subprocess.run([tool, "--data", os.path.join(work, "data"), "--file",
+                                   base + "/loop-a", target], env=environment(server.port),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+            tally.runs += 1
+            judge(tally, proc.returncode, target, b"")
+        tallies.append(tally)
+        print(tally.row(), flush=True)
+    finally:
+        server.close()
+
+    bad = [t for t in tallies if t.wrong or t.holes or (t.kills and t.lost_max > t.lost_bound)]
+    print("soak: %s" % ("FAILED: " + ", ".join(t.name for t in bad) if bad else "all correct"))
+    sys.exit(1 if bad else 0)
+
+
+if __name__ == "__main__":
+    main()
