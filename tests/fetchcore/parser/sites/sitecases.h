@@ -1,14 +1,22 @@
 #pragma once
 // One case per site for the tests over real HTTP (the fixture server as proxy): the page
-// address, the documents served for it and what the site's parser must make of them.
+// address, the documents served for it and what the site's parser must make of them. Plain
+// C++ without engine headers, so the engine's tests and tovaro-get's tests share it.
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/fetchcore/parser/sites/youtubehandover.h"
-
 namespace testing_parser {
+
+// The YouTube video that the sites embedding a YouTube player hand over: id "abc", answered by
+// the information service with tests/fixtures/youtube/info-three-signed-formats.txt.
+const char* const kHandoverInfo = "http://www.youtube.com/get_video_info?video_id=abc";
+const char* const kHandoverInfoFile = "youtube/info-three-signed-formats.txt";
+const char* const kHandoverTitle = "Tom & Jerry";
+const char* const kHandoverImage = "http://i.example/vi/abc/default.jpg";
+const char* const kHandoverVideo =
+    "http://media.example/videoplayback?itag=22&id=x&signature=SIG22";
 
 struct SiteCase {
     const char* name;
