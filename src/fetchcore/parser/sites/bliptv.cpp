@@ -7,6 +7,7 @@
 #include <boost/regex.hpp>
 
 #include "fetchcore/parser/sites/sitetext.h"
+#include "fetchcore/support/assertion.h"
 #include "fetchcore/support/boostutility.h"
 
 namespace {
@@ -117,6 +118,7 @@ std::string BliptvVideoParser::GetRssWebData(std::string strVideoID)
 
 bool BliptvVideoParser::AnalyzeBliptvRssData(std::string strRssData)
 {
+    FC_ASSERT(!strRssData.empty());
     if (m_strTitle.empty()) m_strTitle = Search(strRssData, kRssTitlePattern);
     if (m_strImageUrl.empty()) m_strImageUrl = Search(strRssData, kRssThumbnailPattern);
 

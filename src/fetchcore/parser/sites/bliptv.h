@@ -25,7 +25,8 @@ public:
     std::string GetRssWebData(std::string strVideoID);
 
     // Takes the title and thumbnail (only where still empty) and the address of the best media
-    // entry from a non-empty RSS document; true when the video address is non-empty.
+    // entry from the RSS document (empty: caller error); true when the video address is
+    // non-empty.
     bool AnalyzeBliptvRssData(std::string strRssData);
 
 private:

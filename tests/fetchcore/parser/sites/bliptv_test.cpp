@@ -168,3 +168,13 @@ TEST(BliptvVideoParser, NothingToFollow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BliptvVideoParserDeathTest, EmptyRssIsACallerError)
+{
+    BliptvVideoParser parser("http://blip.tv/cooking-show/pancakes-5678");
+    EXPECT_DEATH(parser.AnalyzeBliptvRssData(""), "!strRssData.empty\\(\\)");
+}
+
+}  // namespace
