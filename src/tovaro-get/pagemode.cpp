@@ -85,7 +85,7 @@ public:
                              const void* payload);
 
 private:
-    void OnState(tagDownloadStateCode code, const tagStatePayload* payload);
+    void OnState(const char* taskId, tagDownloadStateCode code, const tagStatePayload* payload);
     bool IsFinal(tagDownloadStateCode code) const;
 
     const Options m_Options;
@@ -104,8 +104,8 @@ private:
 int PageRun::StateCallBack(void* owner, const char* taskId, tagDownloadStateCode code,
                            const void* payload)
 {
-    (void)taskId;  // one task runs at a time
-    static_cast<PageRun*>(owner)->OnState(code, static_cast<const tagStatePayload*>(payload));
+    static_cast<PageRun*>(owner)->OnState(taskId, code,
+                                          static_cast<const tagStatePayload*>(payload));
     return 0;
 }
 
@@ -120,13 +120,15 @@ bool PageRun::IsFinal(tagDownloadStateCode code) const
            (code == DOWNLOAD_STATE_THUMBNAIL_SUCCESS || code == DOWNLOAD_STATE_THUMBNAIL_FAIL);
 }
 
-void PageRun::OnState(tagDownloadStateCode code, const tagStatePayload* payload)
+void PageRun::OnState(const char* taskId, tagDownloadStateCode code, const tagStatePayload* payload)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    // The engine's 64-byte key buffer; one task runs at a time, so it is m_strKey's task.
+    const std::string key = taskId != nullptr ? std::string(taskId, strnlen(taskId, 64)) : m_strKey;
     const double value = payload != nullptr ? payload->dValue : 0;
     const char* text = payload != nullptr && payload->szText != nullptr ? payload->szText : "";
     if (m_Options.bEvents) {
-        std::printf("%s\t%d\t%.17g\t%s\n", m_strKey.c_str(), static_cast<int>(code), value, text);
+        std::printf("%s\t%d\t%.17g\t%s\n", key.c_str(), static_cast<int>(code), value, text);
         std::fflush(stdout);
     } else {
         switch (code) {

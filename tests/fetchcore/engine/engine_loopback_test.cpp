@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,38 @@ TEST_F(EngineLoopback, StoredRowWithoutBlocksRunsAFreshDownload)
     EXPECT_EQ(fixtures::ReadFile(path), server.GeneratedBody(kVideoSeed, 5000));
     EXPECT_TRUE(Requested("get_video_info"));
     EXPECT_EQ(DownloadingTask::FindTask("N1"), nullptr);
+}
+
+TEST_F(EngineLoopback, FreshRunOverABlocklessRowTakesItsAddresses)
+{
+    Serve(kInfo, ServiceAnswer("Clip", "", kMedia));
+    ServeVideo(kVideoSeed, kVideoSize, 200000);
+    // An earlier single-block run of the same file under another name, stopped part-way.
+    const std::string old = dir + "/N2_video.mp4";
+    WriteFile(old, std::string(100, 'x'), 100);
+    DownloadingTask row("N2", kWatch, Signed(kMedia), old, 1, kVideoSize, 1);
+    ASSERT_EQ(DownloadingTask::AddRowEvent(nullptr, &row), 0);
+
+    tagTaskInfo task = Task("N2", kWatch);
+    void* handle = DownloadRequest(&task);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(recorder.WaitFor(DOWNLOAD_STATE_PROGRESS));
+    DownloadDestroyRequest(handle);
+
+    const std::string path = dir + "/N2_video.flv";
+    const std::unique_ptr<DownloadingTask> stored = DownloadingTask::FindTask("N2");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->strSavePath, path);
+    EXPECT_EQ(stored->strDownloadUrl, Signed(kMedia));
+    EXPECT_EQ(stored->uFileSize, uint64_t(kVideoSize));
+
+    // The next run continues those blocks in that file.
+    ServeVideo(kVideoSeed, kVideoSize);
+    const std::vector<StateEvent> events = Run("N2");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().code, DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+    EXPECT_EQ(events.back().text, path);
+    EXPECT_EQ(fixtures::ReadFile(path), Video());
 }
 
 TEST_F(EngineLoopback, StoredBlocksAllCompleteFinishAtOnce)
