@@ -17,8 +17,8 @@ public:
     std::string ImageUrl() override;
     std::string Title() override;
 
-    // Runs the recipe when nothing was fetched yet or bForce is set (the getters always force),
-    // fills what it finds and returns whether the video address is known.
+    // Runs the site's extraction when nothing was fetched yet or bForce is set (the getters always
+    // force), fills what it finds and returns whether the video address is known.
     bool ParserData(bool bForce);
 
     // The RSS document of episode strVideoID; the page cache is left alone. "" when nothing came.

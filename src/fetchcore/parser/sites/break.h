@@ -16,8 +16,8 @@ public:
     std::string ImageUrl() override;
     std::string Title() override;
 
-    // Runs the recipe when nothing was fetched yet or bForce is set (the getters always force)
-    // and fills what it finds. True whenever the page has a player configuration, even one
+    // Runs the site's extraction when nothing was fetched yet or bForce is set (the getters always
+    // force) and fills what it finds. True whenever the page has a player configuration, even one
     // without a complete file address; otherwise whether the embedded YouTube video was found.
     bool ParserData(bool bForce);
 

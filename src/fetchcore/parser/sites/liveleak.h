@@ -16,9 +16,9 @@ public:
     std::string ImageUrl() override;
     std::string Title() override;
 
-    // Runs the recipe when nothing was fetched yet or bForce is set (the getters always force),
-    // fills what it finds and returns whether the video address was found. An embedded player
-    // from any site but YouTube gives false.
+    // Runs the site's extraction when nothing was fetched yet or bForce is set (the getters always
+    // force), fills what it finds and returns whether the video address was found. An embedded
+    // player from any site but YouTube gives false.
     bool ParserData(bool bForce);
 
 private:

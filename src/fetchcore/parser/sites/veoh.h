@@ -16,8 +16,8 @@ public:
     std::string ImageUrl() override;
     std::string Title() override;
 
-    // Runs the recipe when nothing was fetched yet or bForce is set (the getters always force),
-    // fills what it finds and returns whether the video address was found.
+    // Runs the site's extraction when nothing was fetched yet or bForce is set (the getters always
+    // force), fills what it finds and returns whether the video address was found.
     bool ParserData(bool bForce);
 
 private:
