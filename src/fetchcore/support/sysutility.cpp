@@ -83,6 +83,11 @@ std::string IncludeTrailingPathDelimiter(const std::string& path)
     return IncludeTrailingDelimiter(path, "/");
 }
 
+std::string IncludeTrailingUrlDelimiter(const std::string& url)
+{
+    return IncludeTrailingDelimiter(url, "/");
+}
+
 std::string GetCurrentPath(bool withDelimiter)
 {
     std::vector<char> buffer(1024);

@@ -33,6 +33,8 @@ std::string MakeFileName(const std::string& name);
 // The text with the delimiter appended unless it already ends with it.
 std::string IncludeTrailingDelimiter(const std::string& text, const std::string& delimiter);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
+// The address with "/" appended unless it already ends with "/".
+std::string IncludeTrailingUrlDelimiter(const std::string& url);
 
 // Folder of the running executable (from /proc/self/exe), with or without the final "/";
 // "" when the path holds no "/".

@@ -1,0 +1,96 @@
+#include "fetchcore/parser/sites/metacafe.h"
+
+#include <utility>
+
+#include "fetchcore/parser/sites/sitetext.h"
+#include "fetchcore/support/boostutility.h"
+#include "fetchcore/support/httputility.h"
+
+namespace {
+
+const char* const kTitlePattern =
+    "<meta[ ]+property[ ]*=[ ]*\"og:title\"[ ]+content[ ]*=[ ]*\"(.+)\"[ ]*/>";
+const char* const kImagePattern =
+    "<meta[ ]+property[ ]*=[ ]*\"og:image\"[ ]+content[ ]*=[ ]*\"(.+)\"[ ]*/>";
+const char* const kPlayerParametersPattern =
+    "<param[ ]+id[ ]*=[ ]*\"flashVars\"[ ]+name[ ]*=[ ]*\"flashvars\"[ ]+value[ ]*=(.+)\"[ ]*/>";
+const char* const kMediaUrlPattern = "\"mediaURL\"[ ]*:[ ]*\"(.+)\"";
+// Up to and including the first "}}".
+const char* const kMediaDataPattern = "mediaData[ ]*=[ ]*(.+\\}\\})";
+// Both want at least one character between the quality's "{" and the field they name; a field
+// that opens the object is matched in a later quality's object instead.
+const char* const kQualityFilePattern = "\"%s\"[ ]*:[ ]*\\{.+\"mediaURL\"[ ]*:[ ]*\"(.+)\"";
+const char* const kQualityKeyPattern = "\"%s\"[ ]*:[ ]*\\{.+\"value\"[ ]*:[ ]*\"(.+)\"";
+// Best first.
+const char* const kQualities[] = {"highDefinitionMP4", "MP4", "flv"};
+const char* const kKeyQuery = "?__gda__=";
+const char* const kItemIdPattern = "itemID=(.+)&";
+
+std::string Search(const std::string& text, const std::string& pattern)
+{
+    return BoostUtility::SimpleRegularParse(text, pattern, 0);
+}
+
+}  // namespace
+
+MetacafeVideoParser::MetacafeVideoParser(std::string url) : VideoParser(std::move(url)) {}
+
+std::string MetacafeVideoParser::DownloadUrl()
+{
+    return Fill(m_strDownloadUrl);
+}
+std::string MetacafeVideoParser::ImageUrl()
+{
+    return Fill(m_strImageUrl);
+}
+std::string MetacafeVideoParser::Title()
+{
+    return Fill(m_strTitle);
+}
+
+std::string MetacafeVideoParser::Fill(const std::string& field)
+{
+    if (field.empty() && !m_bFailed) ParserData(true);
+    return field;
+}
+
+bool MetacafeVideoParser::ParserData(bool bForce)
+{
+    if (!bForce && m_bHavePageData) return !m_strDownloadUrl.empty();
+
+    const std::string page = WebData(m_strPageUrl);
+    if (page.empty()) return false;
+
+    const std::string title = Search(page, kTitlePattern);
+    if (!title.empty()) m_strTitle = title;
+    const std::string thumbnail = Search(page, kImagePattern);
+    if (!thumbnail.empty()) m_strImageUrl = thumbnail;
+
+    std::string vars = Search(page, kPlayerParametersPattern);
+    if (vars.empty()) return false;
+    vars = HttpUtility::HtmlDecode(vars);
+
+    std::string address;
+    if (!Search(vars, kMediaUrlPattern).empty()) {
+        const std::string mediaData = Search(vars, kMediaDataPattern);
+        if (!mediaData.empty()) {
+            for (const char* quality : kQualities) {
+                const std::string file =
+                    Search(mediaData, sitetext::FillPattern(kQualityFilePattern, quality));
+                const std::string key =
+                    Search(mediaData, sitetext::FillPattern(kQualityKeyPattern, quality));
+                if (file.empty() || key.empty()) continue;
+                address = sitetext::Unescape(file + kKeyQuery + key);
+                break;
+            }
+        }
+    }
+    if (!address.empty()) {
+        m_strDownloadUrl = address;
+        return true;
+    }
+
+    const std::string id = Search(vars, kItemIdPattern);
+    if (id.empty()) return false;
+    return ParseYoutube(sitetext::YoutubeWatchUrl(id), std::string());
+}
