@@ -172,6 +172,7 @@ int FileDownload::RunBlocks(const std::string& url)
         if (Complete(block)) continue;
         auto* request = new WebRequest(url, this, nullptr);
         request->SetFinishSignal(&m_RequestLock, &m_BlockEnded);
+        request->SetExpectedTotal(m_uFileSize);
         m_Requests[entry.first] = request;
         request->Blockdownload(entry.first, ProgessFunction, url, m_strSavePath,
                                static_cast<int64_t>(block.uStart + block.uCurrent),

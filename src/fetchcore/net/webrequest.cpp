@@ -1,6 +1,7 @@
 #include "fetchcore/net/webrequest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -131,6 +132,11 @@ void WebRequest::SetTryCount(int count)
 void WebRequest::SetInterval(int seconds)
 {
     m_nInterval = std::clamp(seconds, 0, 5);
+}
+
+void WebRequest::SetExpectedTotal(uint64_t total)
+{
+    m_uExpectedTotal = total;
 }
 
 void WebRequest::SetFinishSignal(std::mutex* lock, std::condition_variable* signal)
@@ -439,6 +445,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         m_bRejected = false;
         m_bHeaderCut = false;
         m_nContentRangeFirst = -1;
+        m_nContentRangeTotal = -1;
         m_nAttemptFirst = m_nStart;
         CURLcode result = curl_easy_perform(m_pHandle);
         // A header inspection stops reading at the body on purpose; that is a complete answer.
@@ -480,12 +487,18 @@ size_t WebRequest::HeaderCallback(char* data, size_t size, size_t count, void* r
     self->m_strHeader.append(data, length);
     if (StartsWithNoCase(data, length, "HTTP/")) {
         self->m_nContentRangeFirst = -1;
+        self->m_nContentRangeTotal = -1;
     } else if (StartsWithNoCase(data, length, "Content-Range:")) {
         // "Content-Range: bytes FIRST-LAST/TOTAL"
         const std::string value(data + 14, length - 14);
         const auto digits = value.find_first_of("0123456789");
         if (digits != std::string::npos) {
             self->m_nContentRangeFirst = std::strtoll(value.c_str() + digits, nullptr, 10);
+        }
+        const auto slash = value.find('/');
+        if (slash != std::string::npos && slash + 1 < value.size() &&
+            std::isdigit(static_cast<unsigned char>(value[slash + 1]))) {
+            self->m_nContentRangeTotal = std::strtoll(value.c_str() + slash + 1, nullptr, 10);
         }
     }
     return length;
@@ -524,6 +537,20 @@ size_t WebRequest::FileCallback(char* data, size_t size, size_t count, void* req
     if (wanted && self->m_bRange && self->m_nContentRangeFirst >= 0 &&
         self->m_nContentRangeFirst != self->m_nAttemptFirst) {
         wanted = false;
+    }
+    // The file may have changed on the server since its size was found: bytes of another
+    // version would finish as a file that is neither. Without a size in the answer there is
+    // nothing to compare.
+    if (wanted && self->m_uExpectedTotal > 0) {
+        int64_t answerTotal = self->m_nContentRangeTotal;
+        if (!self->m_bRange) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(self->m_pHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            answerTotal = status == 200 ? static_cast<int64_t>(length) : -1;
+        }
+        if (answerTotal >= 0 && static_cast<uint64_t>(answerTotal) != self->m_uExpectedTotal) {
+            wanted = false;
+        }
     }
     if (!wanted) {
         self->m_bRejected = true;

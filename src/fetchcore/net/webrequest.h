@@ -93,6 +93,11 @@ public:
     // clears the running flag and notifies signal while holding lock. Set before Blockdownload.
     void SetFinishSignal(std::mutex* lock, std::condition_variable* signal);
 
+    // Size of the whole file this block belongs to (0: unknown). A block answer that names
+    // another size (Content-Range total, or Content-Length of a whole-file answer) belongs to
+    // another version of the file and is not written. Set before Blockdownload.
+    void SetExpectedTotal(uint64_t total);
+
     // Pushes the block's buffered bytes into its file, from any thread; every byte already
     // passed to the progress hook is then in the file. Does nothing when no file is open.
     void FlushFile();
@@ -154,6 +159,8 @@ private:
     bool m_bRejected = false;   // this attempt's answer must not be written (wrong status/range)
     bool m_bHeaderCut = false;  // a header inspection cut the body off on purpose
     int64_t m_nContentRangeFirst = -1;  // first byte named by this answer's Content-Range
+    int64_t m_nContentRangeTotal = -1;  // file size named by it; -1 when absent or "*"
+    uint64_t m_uExpectedTotal = 0;      // size of the file being assembled; 0 when unknown
     int64_t m_nAttemptFirst = 0;        // first byte this attempt asked for
     uint64_t m_uProxyGeneration = 0;    // process-wide proxy generation this handle carries
 

@@ -242,6 +242,39 @@ TEST_F(FileDownloadTest, RangesAnsweredWithTheWholeBodyNeverMakeAWrongFile)
     for (const auto& entry : rows) EXPECT_EQ(entry.second.uCurrent, 0u);
 }
 
+TEST_F(FileDownloadTest, AnotherVersionOfTheFileMidwayIsNeverWritten)
+{
+    // The server's file grows between the size check and the block requests; the answers
+    // name the new size, so their bytes belong to a file that is not the one being built.
+    struct Row {
+        const char* name;
+        bool ranges;
+        int from;  // request number from which the server has the other version
+    };
+    const Row rows[] = {
+        {"blocks after the first get the other version", true, 4},
+        {"whole-file request gets the other version", false, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fixtures::Route route;
+        route.key = "/file";
+        route.seed = 18;
+        route.size = 2000000;
+        route.seed2 = 19;
+        route.size2 = 2001000;
+        route.body2From = r.from;
+        route.ranges = r.ranges;
+        ASSERT_TRUE(server.SetRoute(route));
+        const std::string path = Path(std::string("file-") + (r.ranges ? "ranged" : "whole"));
+        FileDownload download("T", Remote("/file"), path, 3, &progress);
+        EXPECT_EQ(download.DownloadFile("", "", "", 0), 1);
+        // Nothing of the other version reached the file.
+        EXPECT_EQ(fixtures::ReadFile(path).find(server.GeneratedBody(19, 2001000).substr(0, 4096)),
+                  std::string::npos);
+    }
+}
+
 TEST_F(FileDownloadTest, StopDuringResolutionEndsWithoutBlockRequests)
 {
     fixtures::Route route;
