@@ -13,9 +13,27 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The site parsers' seeds are the parser test fixtures: a site byte, an id, then each fixture
+# alone and all of the site's fixtures in a row (sites that fetch several documents).
+seed_sites() {
+  local out=$1 index=0 site file
+  for site in youtube vevo dailymotion metacafe bliptv veoh liveleak videobash funnyordie aol break; do
+    local folder=tests/fixtures/sites/$site
+    [ "$site" = youtube ] && folder=tests/fixtures/youtube
+    for file in "$folder"/*; do
+      [ -f "$file" ] || continue
+      { printf '%b' "\\x$(printf %02x "$index")"; printf 'abc\n--8<--\n'; cat "$file"; } >"$out/$site-$(basename "$file")"
+    done
+    { printf '%b' "\\x$(printf %02x "$index")"; printf 'abc'; for file in "$folder"/*; do printf '\n--8<--\n'; cat "$file"; done; } >"$out/$site-all"
+    index=$((index + 1))
+  done
+}
+
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t"
   [ -d "fuzz/corpus/$t" ] && cp -r "fuzz/corpus/$t/." "$work/$t/"
+  [ "$t" = sites ] && seed_sites "$work/$t"
   echo "== fuzz_$t for ${seconds}s =="
   # A run ends with a crash, a leak or a time-out (-timeout per input) as a failure.
   "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
