@@ -442,8 +442,7 @@ bool CDown::DownVideoInfo(const QString& strUrl, const QString& key, Profile_Des
     task.nVideoHeight = pProfile ? pProfile->vSize_Height : 0;
     if (GetTaskIndex(key) >= 0) return false;
 
-    TMD5* entry = new TMD5{key, nullptr, nDownLoadNow};
-    m_DownList.append(entry);
+    m_DownList.append(new TMD5{key, nullptr, nDownLoadNow});
     void* handle = nullptr;
     // An address or key that does not fit the engine's fields is refused the way the engine
     // refuses a request, never cut: a cut address would fetch another page.
@@ -456,17 +455,20 @@ bool CDown::DownVideoInfo(const QString& strUrl, const QString& key, Profile_Des
         StateCallback(this, task.szTaskID, DOWNLOAD_STATE_DOWNLOAD_FAIL, nullptr);
     }
 
-    const int index = m_DownList.indexOf(entry);
+    // The entry is found again by its key: a refusal handled inside the call has deleted it,
+    // and another entry may have been made at the same address since.
+    const int index = GetTaskIndex(key);
+    const bool waiting = index >= 0 && !m_DownList.at(index)->pRequest;
     if (!handle) {
         // The refusal's code 7 normally took the entry out already.
-        if (index >= 0) delete m_DownList.takeAt(index);
+        if (waiting) delete m_DownList.takeAt(index);
         return false;
     }
-    if (index < 0) {
+    if (!waiting) {
         ReleaseRequest(handle);
         return false;
     }
-    entry->pRequest = handle;
+    m_DownList.at(index)->pRequest = handle;
     return true;
 }
 
@@ -583,7 +585,12 @@ void CDown::OnState(const QString& key, int code, const tagStatePayload* payload
             }
             break;
         case DOWNLOAD_STATE_DOWNLOAD_SUCCESS:
-            if (record) record->dtDownLoadFinishTime = QDateTime::currentDateTime();
+            if (record) {
+                record->dtDownLoadFinishTime = QDateTime::currentDateTime();
+                // A resumed task with nothing left to fetch ends without code 3; the file is
+                // then known only from this code.
+                if (record->strFileName.isEmpty()) record->strFileName = payloadText(payload);
+            }
             CopyVideo(key);
             DownloadUnlock(key, false);
             if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);

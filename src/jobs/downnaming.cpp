@@ -54,8 +54,8 @@ bool CDown::CopyVideo(const QString& strKey)
     // When the output folder is the engine's folder the two names can meet; deleting the
     // destination would then delete the download itself.
     const QFileInfo source(record->strFileName);
-    if (source.exists() && source.canonicalFilePath() == QFileInfo(dest).canonicalFilePath())
-        return true;
+    if (!source.exists()) return false;  // keep whatever the output folder holds
+    if (source.canonicalFilePath() == QFileInfo(dest).canonicalFilePath()) return true;
     if (QFile::exists(dest)) QFile::remove(dest);
     return QFile::copy(record->strFileName, dest);
 }
