@@ -73,7 +73,47 @@ constexpr std::array<const char*, kProfileFieldCount> kProfileNames = {
     "vAspect",  "interlaced",      "mplex",       "includeAudio", "aCodecID",
     "aBitRate", "aSampleRate",     "aChannels",   "aVolume",      "pspTitle"};
 
-const QString kDateFormat = QStringLiteral("yyyy-M-d h:m:s");
+// Date-times are local and written "yyyy-M-d h:m:s" without leading zeros. Both directions
+// are done by hand: Qt's pattern parser costs more than the rest of a record's load.
+QString dateText(const QDateTime& dt)
+{
+    if (!dt.isValid()) return QString();
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(d.year())
+        .arg(d.month())
+        .arg(d.day())
+        .arg(t.hour())
+        .arg(t.minute())
+        .arg(t.second());
+}
+
+// The reverse of dateText; also takes leading zeros. Anything else gives an invalid value.
+QDateTime parseDate(QStringView text)
+{
+    int parts[6];
+    int count = 0;
+    int i = 0;
+    const int n = text.size();
+    static const char separators[] = "-- ::";
+    while (count < 6) {
+        const int start = i;
+        int value = 0;
+        while (i < n && text[i].isDigit() && i - start < 4)
+            value = value * 10 + text[i++].digitValue();
+        if (i == start) return QDateTime();
+        parts[count++] = value;
+        if (count == 6) break;
+        if (i >= n || text[i] != QLatin1Char(separators[count - 1])) return QDateTime();
+        ++i;
+    }
+    if (i != n) return QDateTime();
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5]);
+    if (!date.isValid() || !time.isValid()) return QDateTime();
+    return QDateTime(date, time);
+}
 
 int indexOf(const QHash<QString, int>& table, QStringView name)
 {
@@ -223,8 +263,8 @@ void CXMLInfo::toXml(QString& out, int depth) const
         QString::number(nProgress),
         QString::number(nSpeed),
         QString::number(llDuration),
-        dtDownLoadStartTime.toString(kDateFormat),
-        dtDownLoadFinishTime.toString(kDateFormat),
+        dateText(dtDownLoadStartTime),
+        dateText(dtDownLoadFinishTime),
     };
     for (int i = 0; i < kProfile; ++i) appendTextElement(out, depth, kFieldNames[i], values[i]);
 
@@ -312,8 +352,8 @@ void CXMLInfo::fromXml(QXmlStreamReader& reader)
     nProgress = values[kProgress].toInt();
     nSpeed = values[kSpeed].toInt();
     llDuration = values[kDuration].toLongLong();
-    dtDownLoadStartTime = QDateTime::fromString(values[kDownLoadStartTime], kDateFormat);
-    dtDownLoadFinishTime = QDateTime::fromString(values[kDownLoadFinishTime], kDateFormat);
+    dtDownLoadStartTime = parseDate(values[kDownLoadStartTime]);
+    dtDownLoadFinishTime = parseDate(values[kDownLoadFinishTime]);
 
     Profile_Desc& p = profile.desc;
     const auto& v = profileValues;
