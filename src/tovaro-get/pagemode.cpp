@@ -243,3 +243,13 @@ int RunPageMode(const Options& options)
         if (entry.second != wanted) return EXIT_SOME_FAILED;
     return EXIT_ALL_DONE;
 }
+
+#if defined(__SANITIZE_THREAD__)
+// Thread-sanitizer builds only: Qt is not built with the sanitizer, so the locks inside the
+// thread pool that releases CDown's requests are invisible to it, and the pool's own
+// bookkeeping looks like a race. Reports of calls made from within libQt6Core are dropped.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n";
+}
+#endif
