@@ -29,13 +29,31 @@ struct Progress {
     std::condition_variable changed;
     bool bEvents = false;
     bool bInfoOnly = false;
-    bool bTerminal = false;
     std::set<std::string> keys;         // the tasks of this run
     std::map<std::string, int> finals;  // key -> final code
-    std::map<std::string, std::string> titles;
-    std::vector<std::string> toStop;  // ended with -1: the main thread frees their slots
-    bool bStopped = false;            // SIGINT or SIGTERM
+    struct Shown {
+        double dTotal = 0;  // bytes
+        double dPercent = 0;
+        double dSpeed = 0;  // bytes per second
+        bool bProgress = false;
+    };
+    std::map<std::string, Shown> shown;  // the progress line's values per key
+    std::vector<std::string> toStop;     // ended with -1: the main thread frees their slots
+    bool bStopped = false;               // SIGINT or SIGTERM
 };
+
+std::string HumanSize(double bytes)
+{
+    const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    int unit = 0;
+    while (bytes >= 1024 && unit < 4) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    return text;
+}
 
 bool IsFinal(int code, bool infoOnly)
 {
@@ -63,27 +81,35 @@ int OnEvent(void* owner, const char* key, int code, const void* payload)
     const double value = p ? p->dValue : 0;
     const std::string text = OneLine(p ? p->szText : nullptr);
     std::lock_guard<std::mutex> guard(progress->lock);
+    const bool final = progress->keys.count(key) && !progress->finals.count(key) &&
+                       IsFinal(code, progress->bInfoOnly);
     if (progress->bEvents) {
         std::printf("%s\t%d\t%.17g\t%s\n", key, code, value, text.c_str());
         std::fflush(stdout);
-    } else if (code == DOWNLOAD_STATE_TITLE) {
-        progress->titles[key] = text;
-        std::fprintf(stderr, "%s%s\n", progress->bTerminal ? "\r" : "", text.c_str());
-    } else if (code == DOWNLOAD_STATE_PROGRESS && progress->bTerminal) {
-        std::fprintf(stderr, "\r%6.2f%%  %s   ", value, progress->titles[key].c_str());
+    } else {
+        Progress::Shown& shown = progress->shown[key];
+        if (code == DOWNLOAD_STATE_TITLE) std::fprintf(stderr, "%s\n", text.c_str());
+        if (code == DOWNLOAD_STATE_FILE_SIZE) shown.dTotal = value;
+        if (code == DOWNLOAD_STATE_PROGRESS) shown.dPercent = value;
+        if (code == DOWNLOAD_STATE_SPEED) shown.dSpeed = value;
+        if (code == DOWNLOAD_STATE_PROGRESS || code == DOWNLOAD_STATE_SPEED) {
+            std::fprintf(stderr, "\r%6.2f%%  %s  %s/s   ", shown.dPercent,
+                         HumanSize(shown.dTotal).c_str(), HumanSize(shown.dSpeed).c_str());
+            shown.bProgress = true;
+        }
+        if (final) {
+            if (shown.bProgress) std::fputc('\n', stderr);
+            if (code == (progress->bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
+                                             : DOWNLOAD_STATE_DOWNLOAD_SUCCESS))
+                std::fprintf(stderr, "%s\n", text.c_str());
+            else
+                std::fprintf(stderr, "tovaro-get: failed (code %d)\n", code);
+        }
         std::fflush(stderr);
     }
-    if (progress->keys.count(key) && !progress->finals.count(key) &&
-        IsFinal(code, progress->bInfoOnly)) {
+    if (final) {
         progress->finals[key] = code;
         if (code == DOWNLOAD_STATE_NONE) progress->toStop.push_back(key);
-        if (!progress->bEvents) {
-            const bool done = code == (progress->bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
-                                                           : DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
-            const std::string& title = progress->titles[key];
-            std::fprintf(stderr, "%s%s: %s (code %d)\n", progress->bTerminal ? "\r" : "",
-                         title.empty() ? key : title.c_str(), done ? "done" : "failed", code);
-        }
     }
     progress->changed.notify_all();
     return 0;
@@ -157,10 +183,11 @@ int RunPageMode(const Options& options)
     }
     const QString data = QString::fromLocal8Bit(
         options.strDataDir.empty() ? DefaultDataDir().c_str() : options.strDataDir.c_str());
+    // Without --save-to the downloads stay in the data folder and nothing is copied.
+    const bool copy = !options.strSaveTo.empty();
     const QString saveTo =
-        options.strSaveTo.empty()
-            ? QDir::currentPath()
-            : QFileInfo(QString::fromLocal8Bit(options.strSaveTo.c_str())).absoluteFilePath();
+        copy ? QFileInfo(QString::fromLocal8Bit(options.strSaveTo.c_str())).absoluteFilePath()
+             : data;
     for (const QString& folder : {data, saveTo}) {
         if (!QDir().mkpath(folder)) {
             std::fprintf(stderr, "tovaro-get: cannot create %s\n",
@@ -176,7 +203,6 @@ int RunPageMode(const Options& options)
     Progress progress;
     progress.bEvents = options.bEvents;
     progress.bInfoOnly = options.bInfoOnly;
-    progress.bTerminal = !options.bEvents && ::isatty(STDERR_FILENO);
     SignalWatcher watcher(progress);  // before any engine thread exists, so they inherit the mask
 
     tagDownInfo info;
@@ -203,7 +229,7 @@ int RunPageMode(const Options& options)
             std::lock_guard<std::mutex> guard(progress.lock);
             if (progress.bStopped) break;
         }
-        down.DoDownVideo(url, saveTo, nullptr, options.bInfoOnly ? -1 : 1, true);
+        down.DoDownVideo(url, saveTo, nullptr, options.bInfoOnly ? -1 : 1, copy);
     }
 
     std::unique_lock<std::mutex> lock(progress.lock);
@@ -235,7 +261,7 @@ int RunPageMode(const Options& options)
     down.AutoSaveXmlFile();
 
     lock.lock();
-    if (progress.bTerminal) std::fputc('\n', stderr);
+    if (stopped && !options.bEvents) std::fprintf(stderr, "\ntovaro-get: interrupted\n");
     if (stopped || progress.finals.size() != progress.keys.size()) return EXIT_SOME_FAILED;
     const int wanted =
         options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
