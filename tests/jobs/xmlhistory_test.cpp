@@ -109,20 +109,25 @@ TEST(History, DateGroups)
         const char* name;
         std::vector<QDate> dates;
         const char* groups;
+        const char* loaded;  // the records read back, in file order
     };
     const Row rows[] = {
         {"same year, two months",
          {{2012, 3, 5}, {2012, 3, 5}, {2012, 4, 1}},
-         "y2012[m3[d5(2)]m4[d1(1)]]"},
+         "y2012[m3[d5(2)]m4[d1(1)]]",
+         "0,1,2"},
         {"a year after the first gets one element per record",
          {{2011, 7, 1}, {2012, 1, 2}, {2012, 1, 2}},
-         "y2011[m7[d1(1)]]y2012[m1[d2(1)]]y2012[m1[d2(1)]]"},
+         "y2011[m7[d1(1)]]y2012[m1[d2(1)]]y2012[m1[d2(1)]]",
+         "0,1,2"},
         {"first year's month found below a later year",
          {{2011, 1, 1}, {2012, 5, 1}, {2011, 5, 2}, {2011, 5, 1}},
-         "y2011[m1[d1(1)]]y2012[m5[d1(2)d2(1)]]"},
+         "y2011[m1[d1(1)]]y2012[m5[d1(2)d2(1)]]",
+         "0,1,3,2"},
         {"new days and months of the first year",
          {{2010, 2, 9}, {2010, 2, 8}, {2010, 12, 31}, {2010, 2, 9}},
-         "y2010[m2[d9(2)d8(1)]m12[d31(1)]]"},
+         "y2010[m2[d9(2)d8(1)]m12[d31(1)]]",
+         "0,3,1,2"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -131,6 +136,16 @@ TEST(History, DateGroups)
         for (const QDate& d : r.dates)
             addRecord(h, QString::number(n++), QDateTime(d, QTime(1, 2, 3)));
         EXPECT_EQ(groups(h.toXmlText()).toStdString(), r.groups);
+        // Read back record for record; the file's grouping decides the order.
+        QTemporaryDir dir;
+        ASSERT_TRUE(h.SaveToFile(dir.filePath("h.xml")));
+        CXMLHistory back;
+        ASSERT_TRUE(back.LoadFromFile(dir.filePath("h.xml")));
+        EXPECT_EQ(keys(back).join(',').toStdString(), r.loaded);
+        for (int i = 0; i < back.count(); ++i) {
+            const CXMLInfo* same = h.item(back.item(i)->strMD5Code);
+            EXPECT_EQ(back.item(i)->dtDownLoadStartTime, same->dtDownLoadStartTime);
+        }
     }
 }
 

@@ -76,12 +76,18 @@ protected:
         QDir(dir.path()).mkdir("out");
     }
 
-    // The information service of video vN; the first `stall` seconds are a pause.
-    void servePage(int n, double stall = 0)
+    // The information service of video vN; the first `stall` seconds are a pause. Without
+    // a thumbnail the answer has no thumbnail address.
+    void servePage(int n, double stall = 0, bool thumbnail = true)
     {
         fixtures::Route info;
         info.key = "http://www.youtube.com/get_video_info?video_id=v" + std::to_string(n);
-        info.Body(replaceAll(kInfoBody, "NUM", "v" + std::to_string(n)));
+        std::string body = replaceAll(kInfoBody, "NUM", "v" + std::to_string(n));
+        if (!thumbnail) {
+            const size_t from = body.find("&thumbnail_url=");
+            body.erase(from, body.find('&', from + 1) - from);
+        }
+        info.Body(body);
         if (stall > 0) {
             info.stallAfter = 1;
             info.stallSeconds = stall;
@@ -233,6 +239,46 @@ TEST_F(QueueEngine, InformationOnlyTasksFreeTheirSlotOnTheThumbnail)
     // No request asked for a video.
     for (const fixtures::LogEntry& e : server.Log())
         EXPECT_EQ(e.url.find("videoplayback"), std::string::npos) << e.url;
+}
+
+TEST_F(QueueEngine, SameAddressWhileRunningRestartsIt)
+{
+    servePage(1);
+    serveVideo(2000000, 400000);
+    make(2);
+    const QString out = dir.filePath("out");
+    ASSERT_TRUE(down->DoDownVideo(page(1), out, nullptr, 1, true));
+    ASSERT_TRUE(waitFor(key(1), DOWNLOAD_STATE_PROGRESS));
+    CXMLInfo* first = down->getXMLInfo(QString::fromStdString(key(1)));
+    EXPECT_FALSE(first->strTitle.isEmpty());
+
+    serveVideo(2000000);
+    EXPECT_TRUE(down->DoDownVideo(page(1), out, nullptr, 1, true));
+    EXPECT_EQ(down->count(), 1);
+    EXPECT_TRUE(down->getXMLInfo(QString::fromStdString(key(1)))->strTitle.isEmpty());
+    ASSERT_TRUE(waitFor(key(1), DOWNLOAD_STATE_DOWNLOAD_SUCCESS));
+    // The new run resumes the stopped one from the resume database, which skips the page and
+    // so the title: the copy is named after the task key.
+    const CXMLInfo* again = down->getXMLInfo(QString::fromStdString(key(1)));
+    EXPECT_EQ(again->strSaveAsFileName, out + "/" + QString::fromStdString(key(1)) + ".flv");
+    QFile copy(again->strSaveAsFileName);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll().toStdString(), server.GeneratedBody(7, 2000000));
+}
+
+TEST_F(QueueEngine, NothingProducedKeepsTheSlotUntilStopped)
+{
+    servePage(1, 0, false);  // information only, and no thumbnail: final code -1
+    servePage(2);
+    make(1);
+    const QString out = dir.filePath("out");
+    ASSERT_TRUE(down->DoDownVideo(page(1), out, nullptr, -1, true));
+    ASSERT_FALSE(down->DoDownVideo(page(2), out, nullptr, -1, true));
+    ASSERT_TRUE(waitFor(key(1), DOWNLOAD_STATE_NONE));
+    EXPECT_EQ(down->runningKeys(), QStringList{QString::fromStdString(key(1))});
+    EXPECT_EQ(down->waitingKeys(), QStringList{QString::fromStdString(key(2))});
+    down->Stop(QString::fromStdString(key(1)), false);
+    EXPECT_TRUE(waitFor(key(2), DOWNLOAD_STATE_THUMBNAIL_SUCCESS));
 }
 
 TEST_F(QueueEngine, StopAllEndsARunningDownloadAtOnce)
