@@ -1,63 +1,46 @@
 #include "tovaro-get/pagemode.h"
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <QByteArray>
-#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
 
 #include "fetchcore/download_inf.h"
+#include "jobs/down.h"
 
 namespace {
 
-// The engine's proxy record from "HOST:PORT"; false when the text is not of that form.
-bool ParseProxy(const std::string& text, tagProxyParam& proxy)
-{
-    std::memset(&proxy, 0, sizeof(proxy));
-    proxy.nProxyType = -1;
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    const std::string host = text.substr(0, colon);
-    char* end = nullptr;
-    const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
-    if (*end != '\0' || port < 1 || port > 65535 || host.size() >= sizeof(proxy.szHost)) {
-        return false;
-    }
-    proxy.nProxyType = 0;  // HTTP proxy
-    proxy.nPort = static_cast<int32_t>(port);
-    std::snprintf(proxy.szHost, sizeof(proxy.szHost), "%s", host.c_str());
-    return true;
-}
-
-// The task key the task manager uses: MD5 of the address, 32 upper-case hexadecimal digits.
-std::string TaskKey(const std::string& url)
-{
-    return QCryptographicHash::hash(QByteArray::fromStdString(url), QCryptographicHash::Md5)
-        .toHex()
-        .toUpper()
-        .toStdString();
-}
-
-bool MakeFolders(const std::string& path)
-{
-    for (std::string::size_type at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        const std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
+// What the callback learns, read by the main thread.
+struct Progress {
+    std::mutex lock;  // guards every field below, and standard output and error
+    std::condition_variable changed;
+    bool bEvents = false;
+    bool bInfoOnly = false;
+    std::set<std::string> keys;         // the tasks of this run
+    std::map<std::string, int> finals;  // key -> final code
+    struct Shown {
+        double dTotal = 0;  // bytes
+        double dPercent = 0;
+        double dSpeed = 0;  // bytes per second
+        bool bProgress = false;
+    };
+    std::map<std::string, Shown> shown;  // the progress line's values per key
+    std::vector<std::string> toStop;     // ended with -1: the main thread frees their slots
+    bool bStopped = false;               // SIGINT or SIGTERM
+};
 
 std::string HumanSize(double bytes)
 {
@@ -72,202 +55,227 @@ std::string HumanSize(double bytes)
     return text;
 }
 
-// One run of page addresses, one task at a time. The engine calls OnState from its threads;
-// the main thread waits in Run. m_Mutex guards every field below it and the output streams.
-class PageRun {
-public:
-    explicit PageRun(const Options& options) : m_Options(options) {}
-
-    int Run();
-    void Interrupt();
-
-    static int StateCallBack(void* owner, const char* taskId, tagDownloadStateCode code,
-                             const void* payload);
-
-private:
-    void OnState(const char* taskId, tagDownloadStateCode code, const tagStatePayload* payload);
-    bool IsFinal(tagDownloadStateCode code) const;
-
-    const Options m_Options;
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    bool m_bInterrupted = false;
-    bool m_bTaskDone = false;
-    tagDownloadStateCode m_FinalCode = DOWNLOAD_STATE_NONE;
-    std::string m_strKey;
-    double m_dTotal = 0;
-    double m_dPercent = 0;
-    double m_dSpeed = 0;
-    bool m_bProgressShown = false;
-};
-
-int PageRun::StateCallBack(void* owner, const char* taskId, tagDownloadStateCode code,
-                           const void* payload)
+bool IsFinal(int code, bool infoOnly)
 {
-    static_cast<PageRun*>(owner)->OnState(taskId, code,
-                                          static_cast<const tagStatePayload*>(payload));
-    return 0;
-}
-
-bool PageRun::IsFinal(tagDownloadStateCode code) const
-{
-    if (code == DOWNLOAD_STATE_NONE || code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS ||
-        code == DOWNLOAD_STATE_DOWNLOAD_FAIL) {
+    if (code == DOWNLOAD_STATE_NONE || code == DOWNLOAD_STATE_DOWNLOAD_FAIL ||
+        code == DOWNLOAD_STATE_PARSE_FAIL)
         return true;
-    }
-    // A thumbnail result ends an information-only task; otherwise the video follows.
-    return m_Options.bInfoOnly &&
-           (code == DOWNLOAD_STATE_THUMBNAIL_SUCCESS || code == DOWNLOAD_STATE_THUMBNAIL_FAIL);
+    if (infoOnly)
+        return code == DOWNLOAD_STATE_THUMBNAIL_SUCCESS || code == DOWNLOAD_STATE_THUMBNAIL_FAIL;
+    return code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
 }
 
-void PageRun::OnState(const char* taskId, tagDownloadStateCode code, const tagStatePayload* payload)
+// One line per event must stay one line.
+std::string OneLine(const char* text)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    // The engine's 64-byte key buffer; one task runs at a time, so it is m_strKey's task.
-    const std::string key = taskId != nullptr ? std::string(taskId, strnlen(taskId, 64)) : m_strKey;
-    const double value = payload != nullptr ? payload->dValue : 0;
-    const char* text = payload != nullptr && payload->szText != nullptr ? payload->szText : "";
-    if (m_Options.bEvents) {
-        std::printf("%s\t%d\t%.17g\t%s\n", key.c_str(), static_cast<int>(code), value, text);
+    std::string out = text ? text : "";
+    for (char& c : out)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
+int OnEvent(void* owner, const char* key, int code, const void* payload)
+{
+    auto* progress = static_cast<Progress*>(owner);
+    const auto* p = static_cast<const tagStatePayload*>(payload);
+    const double value = p ? p->dValue : 0;
+    const std::string text = OneLine(p ? p->szText : nullptr);
+    std::lock_guard<std::mutex> guard(progress->lock);
+    const bool final = progress->keys.count(key) && !progress->finals.count(key) &&
+                       IsFinal(code, progress->bInfoOnly);
+    if (progress->bEvents) {
+        std::printf("%s\t%d\t%.17g\t%s\n", key, code, value, text.c_str());
         std::fflush(stdout);
     } else {
-        switch (code) {
-            case DOWNLOAD_STATE_TITLE:
-                std::fprintf(stderr, "%s\n", text);
-                break;
-            case DOWNLOAD_STATE_FILE_SIZE:
-                m_dTotal = value;
-                break;
-            case DOWNLOAD_STATE_PROGRESS:
-                m_dPercent = value;
-                break;
-            case DOWNLOAD_STATE_SPEED:
-                m_dSpeed = value;
-                break;
-            default:
-                break;
-        }
+        Progress::Shown& shown = progress->shown[key];
+        if (code == DOWNLOAD_STATE_TITLE) std::fprintf(stderr, "%s\n", text.c_str());
+        if (code == DOWNLOAD_STATE_FILE_SIZE) shown.dTotal = value;
+        if (code == DOWNLOAD_STATE_PROGRESS) shown.dPercent = value;
+        if (code == DOWNLOAD_STATE_SPEED) shown.dSpeed = value;
         if (code == DOWNLOAD_STATE_PROGRESS || code == DOWNLOAD_STATE_SPEED) {
-            std::fprintf(stderr, "\r%6.2f%%  %s  %s/s   ", m_dPercent, HumanSize(m_dTotal).c_str(),
-                         HumanSize(m_dSpeed).c_str());
-            m_bProgressShown = true;
+            std::fprintf(stderr, "\r%6.2f%%  %s  %s/s   ", shown.dPercent,
+                         HumanSize(shown.dTotal).c_str(), HumanSize(shown.dSpeed).c_str());
+            shown.bProgress = true;
         }
-        if (IsFinal(code)) {
-            if (m_bProgressShown) std::fputc('\n', stderr);
-            if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS ||
-                code == DOWNLOAD_STATE_THUMBNAIL_SUCCESS) {
-                std::fprintf(stderr, "%s\n", text);
-            } else {
-                std::fprintf(stderr, "tovaro-get: failed (code %d)\n", static_cast<int>(code));
-            }
+        if (final) {
+            if (shown.bProgress) std::fputc('\n', stderr);
+            if (code == (progress->bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
+                                             : DOWNLOAD_STATE_DOWNLOAD_SUCCESS))
+                std::fprintf(stderr, "%s\n", text.c_str());
+            else
+                std::fprintf(stderr, "tovaro-get: failed (code %d)\n", code);
         }
         std::fflush(stderr);
     }
-    if (IsFinal(code)) {
-        m_FinalCode = code;
-        m_bTaskDone = true;
-        m_Changed.notify_all();
+    if (final) {
+        progress->finals[key] = code;
+        if (code == DOWNLOAD_STATE_NONE) progress->toStop.push_back(key);
     }
+    progress->changed.notify_all();
+    return 0;
 }
 
-void PageRun::Interrupt()
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_bInterrupted = true;
-    m_Changed.notify_all();
-}
+// Takes SIGINT and SIGTERM on a thread of its own (no engine code runs in a signal handler)
+// and marks the run stopped.
+class SignalWatcher {
+public:
+    explicit SignalWatcher(Progress& progress) : m_progress(progress)
+    {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGINT);
+        sigaddset(&m_set, SIGTERM);
+        sigaddset(&m_set, SIGUSR1);  // ends the watcher
+        pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
+        m_thread = std::thread([this] { Watch(); });
+    }
+    ~SignalWatcher()
+    {
+        pthread_kill(m_thread.native_handle(), SIGUSR1);
+        m_thread.join();
+    }
 
-int PageRun::Run()
-{
-    const tagDownloadStateCode success =
-        m_Options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
-    bool allSucceeded = true;
-    std::set<std::string> seen;
-    for (const std::string& url : m_Options.urls) {
-        const std::string key = TaskKey(url);
-        if (!seen.insert(key).second) continue;  // the same address is one task
-
-        tagTaskInfo task;
-        std::memset(&task, 0, sizeof(task));
-        std::snprintf(task.szTaskID, sizeof(task.szTaskID), "%s", key.c_str());
-        std::snprintf(task.szWebUrl, sizeof(task.szWebUrl), "%s", url.c_str());
-        task.nDownloadMode = m_Options.bInfoOnly ? -1 : 0;
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            if (m_bInterrupted) return EXIT_SOME_FAILED;
-            m_strKey = key;
-            m_bTaskDone = false;
-            m_FinalCode = DOWNLOAD_STATE_NONE;
-            m_dTotal = m_dPercent = m_dSpeed = 0;
-            m_bProgressShown = false;
-        }
-        // A refused request reports its code 7 before DownloadRequest returns.
-        void* handle = DownloadRequest(&task);
-        bool interrupted = false;
-        {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            m_Changed.wait(lock, [this] { return m_bTaskDone || m_bInterrupted; });
-            interrupted = !m_bTaskDone;
-            if (m_FinalCode != success) allSucceeded = false;
-        }
-        // Destroying a running request stops it; its blocks stay in the resume database.
-        if (handle != nullptr) DownloadDestroyRequest(handle);
-        if (interrupted) {
-            if (!m_Options.bEvents) std::fprintf(stderr, "\ntovaro-get: interrupted\n");
-            return EXIT_SOME_FAILED;
+private:
+    void Watch()
+    {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&m_set, &signal) != 0) continue;
+            if (signal == SIGUSR1) return;
+            std::lock_guard<std::mutex> guard(m_progress.lock);
+            m_progress.bStopped = true;
+            m_progress.changed.notify_all();
         }
     }
-    return allSucceeded ? EXIT_ALL_DONE : EXIT_SOME_FAILED;
+
+    Progress& m_progress;
+    sigset_t m_set;
+    std::thread m_thread;
+};
+
+bool ParseProxy(const std::string& text, tagProxyParam& proxy)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string host = text.substr(0, colon);
+    char* end = nullptr;
+    const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+    if (*end != '\0' || port < 1 || port > 65535 || host.size() >= sizeof proxy.szHost)
+        return false;
+    proxy = tagProxyParam{};
+    proxy.nProxyType = 0;  // HTTP proxy
+    proxy.nPort = static_cast<int32_t>(port);
+    std::snprintf(proxy.szHost, sizeof proxy.szHost, "%s", host.c_str());
+    return true;
 }
 
 }  // namespace
 
 int RunPageMode(const Options& options)
 {
-    if (!options.strSaveTo.empty() || !options.strHistory.empty() || !options.strProfile.empty() ||
-        options.nMax != Options().nMax) {
-        std::fprintf(stderr,
-                     "tovaro-get: --save-to, --history, --max and --profile need the task "
-                     "manager, which this build does not use yet\n");
+    if (!options.strProfile.empty()) {
+        std::fprintf(stderr, "tovaro-get: --profile is not built yet\n");
         return EXIT_USAGE;
     }
-    tagProxyParam proxy;
+    tagProxyParam proxy{};
     if (!options.strProxy.empty() && !ParseProxy(options.strProxy, proxy)) {
         std::fprintf(stderr, "tovaro-get: --proxy needs HOST:PORT\n");
         return EXIT_USAGE;
     }
-    const std::string dataDir = options.strDataDir.empty() ? DefaultDataDir() : options.strDataDir;
-    if (!MakeFolders(dataDir)) {
-        std::fprintf(stderr, "tovaro-get: cannot create %s\n", dataDir.c_str());
-        return EXIT_SOME_FAILED;
+    const QString data = QString::fromLocal8Bit(
+        options.strDataDir.empty() ? DefaultDataDir().c_str() : options.strDataDir.c_str());
+    // Without --save-to the downloads stay in the data folder and nothing is copied.
+    const bool copy = !options.strSaveTo.empty();
+    const QString saveTo =
+        copy ? QFileInfo(QString::fromLocal8Bit(options.strSaveTo.c_str())).absoluteFilePath()
+             : data;
+    for (const QString& folder : {data, saveTo}) {
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "tovaro-get: cannot create %s\n",
+                         folder.toLocal8Bit().constData());
+            return EXIT_SOME_FAILED;
+        }
+    }
+    const QString history =
+        options.strHistory.empty()
+            ? QString()
+            : QFileInfo(QString::fromLocal8Bit(options.strHistory.c_str())).absoluteFilePath();
+
+    Progress progress;
+    progress.bEvents = options.bEvents;
+    progress.bInfoOnly = options.bInfoOnly;
+    SignalWatcher watcher(progress);  // before any engine thread exists, so they inherit the mask
+
+    tagDownInfo info;
+    info.pfnStateCallback = &OnEvent;
+    info.strHistoryFile = history;
+    info.strDataPath = data;
+    info.nMaxDownload = options.nMax;
+    CDown down(&info, &progress);
+    if (!options.strProxy.empty()) down.setProxyInfo(&proxy);
+    if (!history.isEmpty() && QFileInfo::exists(history)) down.LoadFromFile(history);
+
+    std::vector<QString> urls;
+    {
+        std::lock_guard<std::mutex> guard(progress.lock);
+        for (const std::string& url : options.urls) {
+            const QString address = QString::fromLocal8Bit(url.c_str());
+            // The same address twice is one task.
+            if (progress.keys.insert(CDown::GetURLToMD5(address).toStdString()).second)
+                urls.push_back(address);
+        }
+    }
+    for (const QString& url : urls) {
+        {
+            std::lock_guard<std::mutex> guard(progress.lock);
+            if (progress.bStopped) break;
+        }
+        down.DoDownVideo(url, saveTo, nullptr, options.bInfoOnly ? -1 : 1, copy);
     }
 
-    // SIGINT and SIGTERM go to one waiting thread (the engine's threads inherit the mask), so
-    // the main thread can stop the downloads through the engine and keep their resume state.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::unique_lock<std::mutex> lock(progress.lock);
+    for (;;) {
+        progress.changed.wait(lock, [&] {
+            return progress.bStopped || !progress.toStop.empty() ||
+                   progress.finals.size() == progress.keys.size();
+        });
+        if (!progress.toStop.empty()) {
+            // A task that produced nothing keeps its slot in CDown until it is stopped.
+            std::vector<std::string> keys;
+            keys.swap(progress.toStop);
+            lock.unlock();
+            for (const std::string& key : keys) down.Stop(QString::fromStdString(key), false);
+            lock.lock();
+            continue;
+        }
+        break;
+    }
+    const bool stopped = progress.bStopped;
+    lock.unlock();
 
-    // The waiting thread is never joined; it shares the run so that a late signal finds it.
-    const auto run = std::make_shared<PageRun>(options);
-    std::thread([run, stopSignals] {
-        int signal = 0;
-        if (sigwait(&stopSignals, &signal) == 0) run->Interrupt();
-    }).detach();
+    if (stopped) {
+        // Waiting keys leave the queue first, so that freeing a slot starts nothing; running
+        // requests are destroyed before StopAll returns, their resume rows kept.
+        for (const QString& key : down.waitingKeys()) down.StopAll(key, false);
+        for (const QString& key : down.runningKeys()) down.StopAll(key, true);
+    }
+    down.AutoSaveXmlFile();
 
-    tagEnvironmentData env;
-    std::memset(&env, 0, sizeof(env));
-    env.pUIObjtct = run.get();
-    env.StateCallBack = PageRun::StateCallBack;
-    env.nThreadNumber = 3;
-    env.nReserved1 = -1;
-    env.nReserved2 = -1;
-    std::snprintf(env.szDataPath, sizeof(env.szDataPath), "%s", dataDir.c_str());
-
-    DownloadInit(&env, options.strProxy.empty() ? nullptr : &proxy);
-    const int status = run->Run();
-    DownloadCleanup();
-    return status;
+    lock.lock();
+    if (stopped && !options.bEvents) std::fprintf(stderr, "\ntovaro-get: interrupted\n");
+    if (stopped || progress.finals.size() != progress.keys.size()) return EXIT_SOME_FAILED;
+    const int wanted =
+        options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
+    for (const auto& entry : progress.finals)
+        if (entry.second != wanted) return EXIT_SOME_FAILED;
+    return EXIT_ALL_DONE;
 }
+
+#if defined(__SANITIZE_THREAD__)
+// Thread-sanitizer builds only: Qt is not built with the sanitizer, so the locks inside the
+// thread pool that releases CDown's requests are invisible to it, and the pool's own
+// bookkeeping looks like a race. Reports of calls made from within libQt6Core are dropped.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n";
+}
+#endif

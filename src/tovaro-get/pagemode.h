@@ -2,12 +2,14 @@
 
 #include "tovaro-get/options.h"
 
-// tovaro-get's page mode, for now straight on the engine's five functions: each page address
-// is one task (key: MD5 of the address, as the task manager names it), run one after another.
-// Engine data and downloads go to the data folder. With bEvents every engine event is one line
-// on standard output, KEY<TAB>CODE<TAB>VALUE<TAB>TEXT (VALUE as %.17g, 0 without payload);
-// otherwise the title and a progress line go to standard error. SIGINT and SIGTERM stop the
-// running task cleanly and keep its resume state. Returns EXIT_ALL_DONE when every task ended
-// with code 4 (9 with bInfoOnly), EXIT_SOME_FAILED otherwise, EXIT_USAGE for a bad --proxy or
-// an option that needs the task manager (--save-to, --history, --max, --profile).
+// tovaro-get URL...: runs page addresses through the task manager CDown as the app does: task
+// keys, at most --max downloads at once (the rest queued), the history file (loaded when it
+// exists, saved as CDown saves it and once more at the end), and with --save-to the title-named
+// copy of the original format in that folder; without it downloads stay in the data folder.
+// With --events every engine event relayed by CDown is one line on standard output,
+// KEY<TAB>CODE<TAB>VALUE<TAB>TEXT (VALUE as %.17g, 0 without payload; tabs and line breaks of
+// TEXT become blanks); otherwise the title, a progress line and the outcome go to standard
+// error. SIGINT and SIGTERM stop every task, keeping the resume state, and save the history.
+// Returns EXIT_ALL_DONE when every task ended with code 4 (9 with --info-only),
+// EXIT_SOME_FAILED otherwise, EXIT_USAGE for a bad --proxy or for --profile (not built yet).
 int RunPageMode(const Options& options);
