@@ -1,7 +1,12 @@
 // The exported C surface: each function checks the handle and hands over to the Timeline.
 #include "veska/mdes.h"
 
+#include <mutex>
 #include <new>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include "veska/errors.h"
 #include "veska/timeline.h"
@@ -17,6 +22,10 @@ veska::Timeline* AsTimeline(void* timeline)
 
 void* CreateTimelineEx(const char*, int)
 {
+    // libav logs every encoder's statistics to stderr by default; the engine reports through
+    // its results and callbacks, so only errors are let through.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     return new (std::nothrow) veska::Timeline();
 }
 

@@ -19,23 +19,29 @@ namespace {
 // The owner's side of the progress callback: records reports from the engine's threads and can
 // pause a run from inside its first report.
 struct Owner {
-    std::mutex lock;  // guards reports
+    std::mutex lock;  // guards reports and pauseOn
     std::condition_variable changed;
     std::map<int, std::vector<tagTMdesProgInfo>> reports;
-    CConvert* pauseFirstReportOf = nullptr;
+    CConvert* pauseOn = nullptr;
+
+    void pauseFirstReportOf(CConvert* convert)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        pauseOn = convert;
+    }
 
     static int Callback(tagTMdesProgInfo* info, void* user)
     {
         auto* self = static_cast<Owner*>(user);
-        bool first;
+        CConvert* pause = nullptr;
         {
             std::lock_guard<std::mutex> hold(self->lock);
             auto& list = self->reports[info->nWorkID];
-            first = list.empty();
+            if (list.empty()) pause = self->pauseOn;
             list.push_back(*info);
         }
         self->changed.notify_all();
-        if (first && self->pauseFirstReportOf) self->pauseFirstReportOf->Pause(info->nWorkID);
+        if (pause) pause->Pause(info->nWorkID);
         return 0;
     }
     static bool IsLast(const tagTMdesProgInfo& r)
@@ -368,11 +374,11 @@ void ConvertTest::runningListFollowsReports()
     int ids[] = {id};
 
     // A paused run is still converting; it leaves the list when it finishes.
-    owner.pauseFirstReportOf = &convert;
+    owner.pauseFirstReportOf(&convert);
     const int paused = convert.RunThread(QString::fromStdString(outPath("paused.mp4")), ids, 1);
     QVERIFY(paused >= 0);
     QVERIFY(owner.waitFirstReport(paused));
-    owner.pauseFirstReportOf = nullptr;
+    owner.pauseFirstReportOf(nullptr);
     QVERIFY(convert.HaveConvertingVideo());
 
     // A failing run leaves the list with its negative time left; the paused one stays.
@@ -390,7 +396,7 @@ void ConvertTest::runningListFollowsReports()
     QVERIFY(!convert.HaveConvertingVideo());
 
     // Skipping ends the run with a negative time left, which also empties the list.
-    owner.pauseFirstReportOf = &convert;
+    owner.pauseFirstReportOf(&convert);
     const int skipped = convert.RunThread(QString::fromStdString(outPath("skipped.mp4")), ids, 1);
     QVERIFY(owner.waitFirstReport(skipped));
     QVERIFY(convert.HaveConvertingVideo());
