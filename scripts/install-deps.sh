@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev
   libcurl4-openssl-dev libsqlite3-dev libboost-regex-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   # run
   qt6-qpa-plugins
   # tests: fixture server, media fixtures, keychain, fuzzing and sanitizers with clang

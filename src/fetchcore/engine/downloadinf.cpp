@@ -1,0 +1,99 @@
+// The engine's five exported functions (declared in fetchcore/download_inf.h).
+
+#include <cstring>
+
+#include "fetchcore/db/resumedbinfo.h"
+#include "fetchcore/download_inf.h"
+#include "fetchcore/engine/downloadfactory.h"
+#include "fetchcore/engine/requestdownload.h"
+#include "fetchcore/net/webrequest.h"
+#include "fetchcore/parser/parser.h"
+#include "fetchcore/parser/websitetable.h"
+#include "fetchcore/support/assertion.h"
+#include "fetchcore/support/sysutility.h"
+
+namespace {
+
+const char* const kDatabaseName = "downloader.db";
+
+// The refusal of DownloadRequest, delivered on the caller's thread.
+void Refuse(const tagTaskInfo* task)
+{
+    const tagEnvironmentData env = RequestDownload::Environment();
+    if (env.StateCallBack == nullptr) return;
+    char taskId[64] = {0};
+    if (task != nullptr) std::memcpy(taskId, task->szTaskID, strnlen(task->szTaskID, 63));
+    env.StateCallBack(env.pUIObjtct, task != nullptr ? taskId : nullptr,
+                      DOWNLOAD_STATE_DOWNLOAD_FAIL, nullptr);
+}
+
+}  // namespace
+
+extern "C" {
+
+int DownloadInit(tagEnvironmentData* env, tagProxyParam* proxy)
+{
+    FC_ASSERT(NULL != env);
+    FC_ASSERT(NULL != env->StateCallBack);
+    FC_ASSERT(NULL != env->pUIObjtct);
+
+    download::Factory& factory = download::Factory::instance();
+    factory.Init(env, proxy);
+    RequestDownload::SetEnvironmentParam(env);
+
+    // Without the database (a missing or read-only folder) downloads still run; they only
+    // cannot resume after an interruption.
+    const std::string folder = std::string(env->szDataPath, strnlen(env->szDataPath, 512));
+    const std::string path = sysutility::IncludeTrailingPathDelimiter(folder) + kDatabaseName;
+    factory.SetResumeDatabaseOpen(ResumeDBInfo::InitDataBase(path) == 0);
+
+    if (proxy != nullptr) DownloadSetProxyParam(proxy);
+    return 1;
+}
+
+void* DownloadRequest(tagTaskInfo* task)
+{
+    if (task == nullptr || strnlen(task->szWebUrl, sizeof(task->szWebUrl)) <= 9) {
+        Refuse(task);
+        return nullptr;
+    }
+    const tagWebSiteID site = GetWebSiteID(task->szWebUrl);
+    if (site == WEBSITE_NONE || site == WEBSITE_LAST) {
+        Refuse(task);
+        return nullptr;
+    }
+    auto* request = new RequestDownload(task, site);
+    if (request->Request() != 0) {
+        delete request;
+        Refuse(task);
+        return nullptr;
+    }
+    return request;
+}
+
+void DownloadDestroyRequest(void* handle)
+{
+    FC_ASSERT(NULL != handle);
+    auto* request = static_cast<RequestDownload*>(handle);
+    if (!request->HasFinished()) request->StopRequest();
+    delete request;
+}
+
+int DownloadSetProxyParam(tagProxyParam* proxy)
+{
+    if (proxy == nullptr) return -1;
+    System::Net::WebRequest::SetProxy(proxy);
+    download::Factory::instance().SetProxy(proxy);
+    Parser::SetProxy(proxy);
+    return 1;
+}
+
+int DownloadCleanup(void)
+{
+    download::Factory::instance().Cleanup();
+    const int result = ResumeDBInfo::DataBaseCleanup();
+    if (result == 0) download::Factory::instance().SetResumeDatabaseOpen(false);
+    return result;
+}
+
+}  // extern "C"

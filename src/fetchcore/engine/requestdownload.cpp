@@ -1,0 +1,457 @@
+#include "fetchcore/engine/requestdownload.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "fetchcore/db/downloadingtask.h"
+#include "fetchcore/db/taskdetail.h"
+#include "fetchcore/engine/downloadfactory.h"
+#include "fetchcore/net/filedownload.h"
+#include "fetchcore/net/webrequest.h"
+#include "fetchcore/parser/parserfactory.h"
+#include "fetchcore/parser/videoparser.h"
+#include "fetchcore/support/assertion.h"
+#include "fetchcore/support/strutil.h"
+#include "fetchcore/support/sysutility.h"
+#include "fetchcore/support/thread.h"
+
+namespace {
+
+// Every file is fetched in at most this many ranged blocks.
+const int kThreadNumber = 3;
+
+// One planned file of a fresh run.
+struct tagDownloadPara {
+    std::string strUrl;
+    std::string strType;              // "img" or "video"
+    std::string strDefaultExtension;  // ".jpg" or ".flv"
+    std::string strPath;
+    tagDownloadStateCode nSuccessCode;
+    tagDownloadStateCode nFailCode;
+};
+
+// The extension of the file a URL names: its last 4 characters when the fourth from the end is
+// ".", else the planned file's default.
+std::string ExtensionFor(const std::string& url, const std::string& fallback)
+{
+    const std::string name = sysutility::GetFileNameForUrl(url);
+    if (name.size() >= 4 && name[name.size() - 4] == '.') return name.substr(name.size() - 4);
+    return fallback;
+}
+
+}  // namespace
+
+std::mutex RequestDownload::m_EnvironmentMutex;
+tagEnvironmentData RequestDownload::m_Environment = {};
+
+RequestDownload::RequestDownload(const tagTaskInfo* task, tagWebSiteID site) : m_SiteID(site)
+{
+    FC_ASSERT(NULL != task);
+    FC_ASSERT(strnlen(task->szWebUrl, sizeof(task->szWebUrl)) > 9);
+    m_strTaskID.assign(task->szTaskID, strnlen(task->szTaskID, sizeof(task->szTaskID)));
+    m_strWebUrl.assign(task->szWebUrl, strnlen(task->szWebUrl, sizeof(task->szWebUrl)));
+    m_nDownloadMode = task->nDownloadMode;
+    m_nVideoWidth = task->nVideoWidth;
+    m_nVideoHeight = task->nVideoHeight;
+    m_RunEnvironment = Environment();
+}
+
+RequestDownload::~RequestDownload()
+{
+    // The worker frees its downloaders before it ends; the join leaves only these two.
+    StopRequest();
+    delete m_pResumeRequest;
+    delete m_pParser;
+}
+
+int RequestDownload::SetEnvironmentParam(const tagEnvironmentData* env)
+{
+    FC_ASSERT(NULL != env);
+    std::lock_guard<std::mutex> lock(m_EnvironmentMutex);
+    std::memcpy(&m_Environment, env, sizeof(m_Environment));
+    m_Environment.nThreadNumber = kThreadNumber;
+    return 1;
+}
+
+tagEnvironmentData RequestDownload::Environment()
+{
+    std::lock_guard<std::mutex> lock(m_EnvironmentMutex);
+    return m_Environment;
+}
+
+int RequestDownload::Request()
+{
+    FC_ASSERT(!m_bHaveThread);
+    m_bStop = false;
+    m_bFinished = false;
+    const int result = Threading::Pthread::PthreadCreate(&m_Thread, RequestProc, this);
+    m_bHaveThread = result == 0;
+    return result;
+}
+
+int RequestDownload::StopRequest()
+{
+    m_bStop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_PartsMutex);
+        if (m_pVideoDownloader != nullptr) m_pVideoDownloader->StopDownload();
+        if (m_pImageDownloader != nullptr) m_pImageDownloader->StopDownload();
+        if (m_pParser != nullptr) m_pParser->Stop();
+        if (m_pResumeRequest != nullptr) m_pResumeRequest->StopRequest();
+    }
+    if (!m_bHaveThread) return 0;
+    const int result = pthread_join(m_Thread, nullptr);
+    m_bHaveThread = false;
+    return result;
+}
+
+void* RequestDownload::RequestProc(void* request)
+{
+    auto* self = static_cast<RequestDownload*>(request);
+    self->Work();
+    self->m_bFinished = true;
+    if (self->m_bStop) return nullptr;
+    if (self->m_FinalState == DOWNLOAD_STATE_DOWNLOAD_SUCCESS) {
+        self->ReportText(self->m_FinalState, self->m_strVideoPath);
+    } else if (self->m_FinalState == DOWNLOAD_STATE_THUMBNAIL_SUCCESS) {
+        self->ReportText(self->m_FinalState, self->m_strImagePath);
+    } else {
+        self->Report(self->m_FinalState);
+    }
+    return nullptr;
+}
+
+void RequestDownload::Work()
+{
+    m_FinalState = DOWNLOAD_STATE_NONE;
+    m_strVideoPath.clear();
+    m_uResumedBytes = 0;
+
+    if (m_SiteID == WEBSITE_NONE || m_SiteID == WEBSITE_LAST) {
+        m_SiteID = GetWebSiteID(m_strWebUrl.c_str());
+        if (m_SiteID == WEBSITE_NONE || m_SiteID == WEBSITE_LAST) return;
+    }
+
+    // An information-only run never fetches the video, so it leaves a stored video download
+    // alone for the next video run instead of continuing it.
+    if (m_nDownloadMode >= 0 && download::Factory::instance().ResumeDatabaseOpen()) {
+        std::unique_ptr<DownloadingTask> row = DownloadingTask::FindTask(m_strTaskID.c_str());
+        if (row) {
+            const ResumeOutcome outcome = ResumePath(*row);
+            if (outcome == ResumeOutcome::Stopped) return;
+            if (outcome == ResumeOutcome::Done && m_FinalState != DOWNLOAD_STATE_NONE) return;
+            m_strVideoPath.clear();
+            m_uResumedBytes = 0;
+        }
+    }
+    if (m_bStop) return;
+    FreshPath();
+}
+
+std::string RequestDownload::ResolveStoredUrl(DownloadingTask& row, bool& discard)
+{
+    discard = false;
+    std::string url = row.strDownloadUrl;
+    {
+        std::lock_guard<std::mutex> lock(m_PartsMutex);
+        if (m_pResumeRequest == nullptr) {
+            m_pResumeRequest = new System::Net::WebRequest(url, this, nullptr);
+            if (m_bStop) m_pResumeRequest->StopRequest();
+        }
+    }
+
+    std::string real;
+    bool expired = false;
+    if (m_pResumeRequest->GetRealDownloadUrl(real, url) == 1) {
+        if (!real.empty() && real != url) url = real;
+    } else {
+        // The stored address expired: ask the page for a new one.
+        expired = true;
+        VideoParser* parser = EnsureParser();
+        const std::string fresh = parser != nullptr ? parser->DownloadUrl() : std::string();
+        if (m_bStop) return url;
+        if (!fresh.empty() && m_pResumeRequest->GetRealDownloadUrl(real, fresh) == 1 &&
+            !real.empty()) {
+            url = real;
+        }
+    }
+
+    // Blocks saved against another file would finish as a mix of two files: when the server
+    // now names a different size, the stored download cannot continue.
+    const uint64_t size = m_pResumeRequest->GetFileSize();
+    if (size != 0 && size != row.uFileSize) {
+        discard = true;
+        return url;
+    }
+    if (expired) {
+        row.uChangeMask = 0;
+        row.SetDownloadUrl(url.c_str());
+        if (size != 0) {
+            row.uFileSize = size;
+            row.uChangeMask |= DownloadingTask::Bit(TASK_MAIN_FILE_SIZE);
+        }
+        DownloadingTask::UpdateEvent(nullptr, &row);
+    }
+    return url;
+}
+
+RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
+{
+    if (!row.strSavePath.empty()) m_strVideoPath = row.strSavePath;
+    if (m_strVideoPath.empty() || !sysutility::FileExists(m_strVideoPath) ||
+        row.strDownloadUrl.empty()) {
+        DownloadingTask::DeleteEvent(nullptr, &row);
+        return ResumeOutcome::Fresh;
+    }
+
+    bool discard = false;
+    const std::string url = ResolveStoredUrl(row, discard);
+    if (m_bStop) return ResumeOutcome::Stopped;
+    if (discard) {
+        DownloadingTask::DeleteEvent(nullptr, &row);
+        return ResumeOutcome::Fresh;
+    }
+
+    TaskDetailMap blocks;
+    if (DownloadingTask::TaskDetailMapData(m_strTaskID.c_str(), blocks) != 0 || blocks.empty()) {
+        return ResumeOutcome::Fresh;
+    }
+
+    // End is the block's last byte, inclusive: a block is complete once Start + Current passes it.
+    for (auto it = blocks.begin(); it != blocks.end();) {
+        const TaskDetail& block = it->second;
+        if (block.uStart + block.uCurrent > block.uEnd) {
+            m_uResumedBytes += block.uEnd - block.uStart + 1;
+            it = blocks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (blocks.empty()) {
+        m_FinalState = DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
+        DownloadingTask::DeleteEvent(nullptr, &row);
+        return ResumeOutcome::Done;
+    }
+    if (m_bStop) return ResumeOutcome::Stopped;
+
+    std::unique_ptr<System::Net::FileDownload> downloader(
+        new System::Net::FileDownload(m_strTaskID, url, m_strVideoPath, kThreadNumber, this));
+    downloader->SetFileSize(row.uFileSize);
+    downloader->SetProgressReporter(ProgessFunction);
+    downloader->SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
+                                 TaskDetail::UpdateTaskDetail);
+    SetVideoDownloader(downloader.get());
+    const int result = downloader->DownloadFile(m_strTaskID, url, m_strVideoPath, blocks);
+    SetVideoDownloader(nullptr);
+
+    if (result == 0) {
+        m_FinalState = DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
+        DownloadingTask::DeleteEvent(nullptr, &row);
+    } else if (result == 2) {
+        m_FinalState = DOWNLOAD_STATE_STOPPED;
+    } else {
+        m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
+    }
+    return ResumeOutcome::Done;
+}
+
+void RequestDownload::FreshPath()
+{
+    VideoParser* parser = EnsureParser();
+    if (parser == nullptr) {
+        m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
+        return;
+    }
+    const std::string title = parser->Title();
+    if (m_bStop) return;
+    const std::string imageUrl = parser->ImageUrl();
+    if (m_bStop) return;
+    const std::string videoUrl = parser->DownloadUrl();
+    if (m_bStop) return;
+
+    if (!title.empty()) ReportText(DOWNLOAD_STATE_TITLE, title);
+
+    const std::string folder = sysutility::IncludeTrailingPathDelimiter(strutil::trim(
+        std::string(m_RunEnvironment.szDataPath,
+                    strnlen(m_RunEnvironment.szDataPath, sizeof(m_RunEnvironment.szDataPath)))));
+
+    std::vector<tagDownloadPara> plan;
+    if (!imageUrl.empty()) {
+        plan.push_back({imageUrl, "img", ".jpg", "", DOWNLOAD_STATE_THUMBNAIL_SUCCESS,
+                        DOWNLOAD_STATE_THUMBNAIL_FAIL});
+    }
+    if (m_nDownloadMode >= 0) {
+        if (videoUrl.empty()) {
+            m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
+            return;
+        }
+        plan.push_back({videoUrl, "video", ".flv", "", DOWNLOAD_STATE_DOWNLOAD_SUCCESS,
+                        DOWNLOAD_STATE_DOWNLOAD_FAIL});
+    }
+
+    for (tagDownloadPara& file : plan) {
+        if (m_bStop) return;
+        file.strPath =
+            folder + sysutility::MakeFileName(m_strTaskID + "_" + file.strType +
+                                              ExtensionFor(file.strUrl, file.strDefaultExtension));
+        const bool video = file.strType == "video";
+        const int result = DownloadOne(file.strUrl, file.strPath, video);
+        if (video) {
+            if (result == 0) {
+                m_FinalState = file.nSuccessCode;
+            } else if (result != 2) {
+                m_FinalState = file.nFailCode;
+            }
+            continue;
+        }
+        const tagDownloadStateCode outcome = result == 0 ? file.nSuccessCode : file.nFailCode;
+        if (m_nDownloadMode < 0) {
+            m_FinalState = outcome;
+        } else if (!m_bStop) {
+            if (outcome == DOWNLOAD_STATE_THUMBNAIL_SUCCESS) {
+                ReportText(outcome, m_strImagePath);
+            } else {
+                Report(outcome);
+            }
+        }
+    }
+}
+
+int RequestDownload::DownloadOne(const std::string& source, const std::string& target, bool video)
+{
+    std::unique_ptr<System::Net::FileDownload> downloader(
+        new System::Net::FileDownload(m_strTaskID, source, target, kThreadNumber, this));
+    if (!video) {
+        m_strImagePath = target;
+        SetImageDownloader(downloader.get());
+        const int result = downloader->DownloadFile(m_strTaskID, source, target, 0);
+        SetImageDownloader(nullptr);
+        return result;
+    }
+
+    m_strVideoPath = target;
+    downloader->SetProgressReporter(ProgessFunction);
+    const bool resumable = download::Factory::instance().ResumeDatabaseOpen();
+    std::unique_ptr<DownloadingTask> row;
+    if (resumable) {
+        row.reset(
+            new DownloadingTask(m_strTaskID, m_strWebUrl, source, target, 0, 0, kThreadNumber));
+        DownloadingTask::AddRowEvent(nullptr, row.get());  // an existing row is updated later
+        downloader->SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
+                                     TaskDetail::UpdateTaskDetail);
+    }
+    SetVideoDownloader(downloader.get());
+    const int result = downloader->DownloadFile(m_strTaskID, source, target, 0);
+    SetVideoDownloader(nullptr);
+    if (result == 0 && row) DownloadingTask::DeleteEvent(nullptr, row.get());
+    return result;
+}
+
+VideoParser* RequestDownload::EnsureParser()
+{
+    std::lock_guard<std::mutex> lock(m_PartsMutex);
+    if (m_pParser == nullptr) {
+        m_pParser = download::CreateParser(m_SiteID, m_strWebUrl.c_str());
+        // A stop that came before the parser existed must still reach it.
+        if (m_pParser != nullptr && m_bStop) m_pParser->Stop();
+    }
+    return m_pParser;
+}
+
+void RequestDownload::SetVideoDownloader(System::Net::FileDownload* downloader)
+{
+    std::lock_guard<std::mutex> lock(m_PartsMutex);
+    m_pVideoDownloader = downloader;
+    if (downloader != nullptr && m_bStop) downloader->StopDownload();
+}
+
+void RequestDownload::SetImageDownloader(System::Net::FileDownload* downloader)
+{
+    std::lock_guard<std::mutex> lock(m_PartsMutex);
+    m_pImageDownloader = downloader;
+    if (downloader != nullptr && m_bStop) downloader->StopDownload();
+}
+
+int RequestDownload::ProgessFunction(void* request, uint64_t total, uint64_t now)
+{
+    return static_cast<RequestDownload*>(request)->OnProgress(total, now);
+}
+
+int RequestDownload::OnProgress(uint64_t total, uint64_t now)
+{
+    if (m_bStop) return -1;
+    if (total == 0 || now == 0) return 0;
+    now += m_uResumedBytes;
+
+    std::lock_guard<std::mutex> lock(m_ProgressMutex);
+    const double dTotal = static_cast<double>(total);
+    const double dNow = static_cast<double>(now);
+    if (total > now && dTotal != m_dLastTotal) {
+        m_dLastTotal = dTotal;
+        ReportValue(DOWNLOAD_STATE_FILE_SIZE, dTotal);
+    }
+    if (m_bStop) return -1;
+
+    if (m_dLastBytes == 0) {
+        m_dLastBytes = dNow;
+        ReportText(DOWNLOAD_STATE_DOWNLOAD_START, m_strVideoPath);
+        return 0;
+    }
+
+    const uint64_t tick = sysutility::GetTickCounts();
+    if (m_uProgressTick == 0) {
+        m_uProgressTick = tick;
+        return 0;
+    }
+    if (tick - m_uProgressTick >= 1000 || now == total) {
+        m_uProgressTick = tick;
+        const double percent = sysutility::Round(dNow * 100 / dTotal, 2, true);
+        if (percent > m_dLastPercent && percent > 0) {
+            m_dLastPercent = percent;
+            ReportValue(DOWNLOAD_STATE_PROGRESS, percent);
+        }
+    }
+
+    if (m_uSpeedTick == 0 || m_dLastBytes > dNow) {
+        m_uSpeedTick = tick;
+        m_dLastBytes = dNow;
+        m_dLastSpeed = 0;
+        return 0;
+    }
+    const uint64_t elapsed = tick - m_uSpeedTick;
+    if (elapsed < 1000) return 0;
+    const uint64_t speed = (now - static_cast<uint64_t>(m_dLastBytes)) * 1000 / elapsed;
+    m_uSpeedTick = tick;
+    m_dLastBytes = dNow;
+    if (static_cast<double>(speed) != m_dLastSpeed) {
+        m_dLastSpeed = static_cast<double>(speed);
+        ReportValue(DOWNLOAD_STATE_SPEED, m_dLastSpeed);
+    }
+    return 0;
+}
+
+void RequestDownload::Report(tagDownloadStateCode code) const
+{
+    Deliver(code, nullptr);
+}
+
+void RequestDownload::ReportValue(tagDownloadStateCode code, double value) const
+{
+    const tagStatePayload payload = {value, 0, nullptr};
+    Deliver(code, &payload);
+}
+
+void RequestDownload::ReportText(tagDownloadStateCode code, const std::string& text) const
+{
+    const tagStatePayload payload = {0, static_cast<int32_t>(text.size()), text.c_str()};
+    Deliver(code, &payload);
+}
+
+void RequestDownload::Deliver(tagDownloadStateCode code, const tagStatePayload* payload) const
+{
+    if (m_RunEnvironment.StateCallBack == nullptr) return;
+    char taskId[64] = {0};
+    std::memcpy(taskId, m_strTaskID.data(), std::min(m_strTaskID.size(), sizeof(taskId) - 1));
+    m_RunEnvironment.StateCallBack(m_RunEnvironment.pUIObjtct, taskId, code, payload);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include "fetchcore/download_inf.h"
+
+namespace System {
+namespace Net {
+
+// Applies proxy records to libcurl easy handles.
+class Curlex {
+public:
+    // Sets the handle's proxy to "host:port" with the record's type, and "user:password" as
+    // proxy credentials when the trimmed user name is not empty. Returns 0; returns -1 and
+    // leaves the handle as it is when the trimmed host is shorter than 3 characters.
+    // Null arguments are caller errors.
+    static int SetProxy(CURL* handle, const tagProxyParam* proxy);
+};
+
+}  // namespace Net
+}  // namespace System

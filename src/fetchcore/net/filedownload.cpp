@@ -1,0 +1,258 @@
+#include "fetchcore/net/filedownload.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "fetchcore/net/webrequest.h"
+#include "fetchcore/support/assertion.h"
+#include "fetchcore/support/strutil.h"
+#include "fetchcore/support/sysutility.h"
+
+namespace System {
+namespace Net {
+
+std::atomic<uint64_t> FileDownload::uStartTime{0};
+
+namespace {
+
+// A ranged block whose next byte lies behind its last one has nothing left to fetch.
+bool Complete(const TaskDetail& block)
+{
+    return block.uEnd > 0 && block.uStart + block.uCurrent > block.uEnd;
+}
+
+}  // namespace
+
+FileDownload::FileDownload(const std::string& taskId, const std::string& url,
+                           const std::string& savePath, int blockCount, void* owner)
+    : m_nBlockCount(std::max(1, blockCount)),
+      m_strTaskID(taskId),
+      m_strDownloadUrl(url),
+      m_strSavePath(savePath),
+      m_pOwner(owner)
+{
+}
+
+FileDownload::~FileDownload()
+{
+    // The phases wait for their blocks, so requests remain only when a phase was cut short;
+    // a block thread must never outlive its request object.
+    StopDownload();
+    std::unique_lock<std::mutex> lock(m_RequestLock);
+    for (auto& entry : m_Requests) {
+        WebRequest* request = entry.second;
+        m_BlockEnded.wait(lock, [request] { return request->HasFinish(); });
+        delete request;
+    }
+    m_Requests.clear();
+    delete m_pInfoRequest;
+    m_pInfoRequest = nullptr;
+}
+
+void FileDownload::SetDatabaseHooks(TaskRowHook rowUpdate, TaskDetailHook blockInsert,
+                                    TaskDetailHook blockUpdate)
+{
+    m_pRowUpdate = rowUpdate;
+    m_pBlockInsert = blockInsert;
+    m_pBlockUpdate = blockUpdate;
+}
+
+TaskDetailMap FileDownload::GetDownloadMap() const
+{
+    std::lock_guard<std::mutex> lock(m_MapLock);
+    return m_DownloadMap;
+}
+
+int FileDownload::StopDownload()
+{
+    m_bStop = true;
+    std::lock_guard<std::mutex> lock(m_RequestLock);
+    if (m_pInfoRequest) m_pInfoRequest->StopRequest();
+    for (auto& entry : m_Requests) entry.second->StopRequest();
+    return 0;
+}
+
+int FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
+                               const std::string& savePath, int)
+{
+    if (!taskId.empty()) m_strTaskID = taskId;
+    if (!url.empty()) m_strDownloadUrl = url;
+    if (!savePath.empty()) m_strSavePath = savePath;
+    FC_ASSERT(!m_strDownloadUrl.empty());
+    if (m_bStop) return m_nState = 2;
+
+    WebRequest* info = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_RequestLock);
+        if (!m_pInfoRequest) m_pInfoRequest = new WebRequest(m_strDownloadUrl, this, nullptr);
+        info = m_pInfoRequest;
+        // A stop that came before the request existed must still reach it.
+        if (m_bStop) info->StopRequest();
+    }
+    std::string real;
+    if (m_bStop || info->GetRealDownloadUrl(real, m_strDownloadUrl) != 1) {
+        return m_nState = m_bStop ? 2 : 1;
+    }
+    if (m_bStop) return m_nState = 2;
+    if (!real.empty() && real != m_strDownloadUrl) m_strDownloadUrl = real;
+    m_uFileSize = info->GetFileSize();
+
+    // The blocks write in place into a file of the final size; when this fails they fail as
+    // they open it.
+    sysutility::CreateNewFileWithSize(m_strSavePath, m_uFileSize);
+
+    TaskDetailMap blocks;
+    if (m_uFileSize > kSplitAbove && info->CheckSiteCanResumable(m_strDownloadUrl)) {
+        const uint64_t size = m_uFileSize / static_cast<uint64_t>(m_nBlockCount);
+        for (int i = 0; i < m_nBlockCount; ++i) {
+            const uint64_t start = static_cast<uint64_t>(i) * size;
+            const uint64_t end =
+                i == m_nBlockCount - 1 ? m_uFileSize - 1 : static_cast<uint64_t>(i + 1) * size - 1;
+            TaskDetail block(m_strTaskID + "_" + strutil::IntToString(i), m_strTaskID, start, 0,
+                             end);
+            if (m_pBlockInsert) m_pBlockInsert(nullptr, &block);
+            blocks[block.strSerialID] = block;
+        }
+    } else {
+        // The whole file without a range; such a block has no database row.
+        const std::string id = m_strTaskID + "_" + strutil::IntToString(0);
+        blocks[id] = TaskDetail(id, m_strTaskID, 0, 0, 0);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_MapLock);
+        m_DownloadMap = blocks;
+    }
+    if (blocks.empty()) return m_nState = -1;
+
+    if (m_pRowUpdate) {
+        DownloadingTask row;
+        row.SetTaskID(m_strTaskID.c_str());
+        row.bResume = true;
+        row.uFileSize = m_uFileSize;
+        row.nThreadNumber = static_cast<int32_t>(blocks.size());
+        row.uChangeMask =
+            DownloadingTask::Bit(TASK_MAIN_RESUME) | DownloadingTask::Bit(TASK_MAIN_THREAD_NUMBER);
+        if (m_uFileSize != 0) row.uChangeMask |= DownloadingTask::Bit(TASK_MAIN_FILE_SIZE);
+        std::lock_guard<std::mutex> lock(m_MapLock);
+        m_pRowUpdate(nullptr, &row);
+    }
+    if (m_bStop) return m_nState = 2;
+    return DownloadFile(m_strTaskID, m_strDownloadUrl, m_strSavePath, blocks);
+}
+
+int FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
+                               const std::string& savePath, const TaskDetailMap& blocks)
+{
+    FC_ASSERT(!blocks.empty());
+    FC_ASSERT(!url.empty());
+    if (!taskId.empty()) m_strTaskID = taskId;
+    if (!savePath.empty()) m_strSavePath = savePath;
+    m_strDownloadUrl = url;
+    {
+        std::lock_guard<std::mutex> lock(m_MapLock);
+        m_DownloadMap = blocks;
+    }
+    const bool ok = m_bStop ? false : RunBlocks(url) == 0;
+    const int state = m_bStop ? 2 : (ok ? 0 : 1);
+    if (state != 0) StoreBlocks();
+    return m_nState = state;
+}
+
+int FileDownload::RunBlocks(const std::string& url)
+{
+    bool ok = true;
+    const TaskDetailMap blocks = GetDownloadMap();  // m_MapLock before m_RequestLock, never inside
+    std::unique_lock<std::mutex> lock(m_RequestLock);
+    for (const auto& entry : blocks) {
+        if (m_bStop) break;
+        const TaskDetail& block = entry.second;
+        // A complete block asked for again would be fetched without a range into a truncated
+        // file; it has nothing left to fetch.
+        if (Complete(block)) continue;
+        auto* request = new WebRequest(url, this, nullptr);
+        request->SetFinishSignal(&m_RequestLock, &m_BlockEnded);
+        m_Requests[entry.first] = request;
+        request->Blockdownload(entry.first, ProgessFunction, url, m_strSavePath,
+                               static_cast<int64_t>(block.uStart + block.uCurrent),
+                               static_cast<int64_t>(block.uEnd));
+    }
+
+    // Visit the requests in block order; a finished one is judged and freed. The wait wakes
+    // when a block thread ends (or after a second at most), instead of polling every second.
+    while (!m_Requests.empty()) {
+        for (auto it = m_Requests.begin(); it != m_Requests.end();) {
+            WebRequest* request = it->second;
+            if (!request->HasFinish()) {
+                ++it;
+                continue;
+            }
+            const int status = request->GetHttpStatus();
+            if (request->GetWorkState() != 0 || (status != 200 && status != 206)) ok = false;
+            delete request;
+            it = m_Requests.erase(it);
+        }
+        if (!m_Requests.empty()) m_BlockEnded.wait_for(lock, std::chrono::seconds(1));
+    }
+    return ok ? 0 : 1;
+}
+
+void FileDownload::StoreBlocks()
+{
+    if (!m_pBlockUpdate) return;
+    std::lock_guard<std::mutex> lock(m_MapLock);
+    for (auto& entry : m_DownloadMap) {
+        TaskDetail block = entry.second;
+        block.uChangeMask = TaskDetail::Bit(TASK_DETAIL_CURRENT);
+        m_pBlockUpdate(nullptr, &block);
+    }
+}
+
+int FileDownload::ProgessFunction(void* downloader, const std::string& blockId, uint64_t,
+                                  uint64_t bytesWritten)
+{
+    FC_ASSERT(NULL != downloader);
+    FC_ASSERT(!blockId.empty());
+    auto* self = static_cast<FileDownload*>(downloader);
+    std::lock_guard<std::mutex> lock(self->m_MapLock);
+    FC_ASSERT(!self->m_DownloadMap.empty());
+    auto found = self->m_DownloadMap.find(blockId);
+    FC_ASSERT(found != self->m_DownloadMap.end());
+    found->second.uCurrent += bytesWritten;
+    found->second.uChangeMask = TaskDetail::Bit(TASK_DETAIL_CURRENT);
+    if (self->m_bStop) return -1;
+
+    // Whichever block of the process reports first after the interval claims the save.
+    const uint64_t now = sysutility::GetTickCounts();
+    uint64_t last = 0;
+    uStartTime.compare_exchange_strong(last, now);
+    last = uStartTime;
+    const bool save =
+        now > last && now - last > kSaveIntervalMs && uStartTime.compare_exchange_strong(last, now);
+
+    uint64_t total = 0;
+    for (const auto& entry : self->m_DownloadMap) total += entry.second.uCurrent;
+
+    if (save && self->m_pBlockUpdate) {
+        // Every byte counted in a Current was written into its block's stream before it was
+        // counted; push the streams into the file before the counts are stored, so a process
+        // killed after the save never resumes behind a hole.
+        {
+            std::lock_guard<std::mutex> requests(self->m_RequestLock);
+            for (auto& entry : self->m_Requests) entry.second->FlushFile();
+        }
+        for (auto& entry : self->m_DownloadMap) {
+            TaskDetail block = entry.second;
+            block.uChangeMask = TaskDetail::Bit(TASK_DETAIL_CURRENT);
+            self->m_pBlockUpdate(nullptr, &block);
+        }
+    }
+    if (total > self->m_uLastTotal) {
+        self->m_uLastTotal = total;
+        if (self->m_pReporter) return self->m_pReporter(self->m_pOwner, self->m_uFileSize, total);
+    }
+    return 0;
+}
+
+}  // namespace Net
+}  // namespace System

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "fetchcore/db/downloadingtask.h"
+#include "fetchcore/db/taskdetail.h"
+
+namespace System {
+namespace Net {
+
+class WebRequest;
+
+// Called with the file size and the sum of all blocks' bytes so far, on block threads, one
+// call at a time per downloader and only when the sum grew. Return -1 to abort the transfers.
+typedef int (*FileProgressReporter)(void* owner, uint64_t fileSize, uint64_t bytesSoFar);
+
+// Downloads one file for a task: resolves its URL, pre-allocates the file at its final size,
+// fetches it in up to `block count` parallel ranged blocks when the server honours ranges and
+// the file is over 1 MiB (else in one whole-file block), reports the summed progress and keeps
+// each block's progress in the resume database through the hooks, so that a later block phase
+// can continue where this one stopped.
+//
+// The phases run on the caller's thread (the task's worker) and block until every block thread
+// has ended; StopDownload may come from any other thread. Created per file, run once, deleted
+// by its creator.
+class FileDownload {
+public:
+    FileDownload(const std::string& taskId, const std::string& url, const std::string& savePath,
+                 int blockCount, void* owner);
+    virtual ~FileDownload();
+
+    FileDownload(const FileDownload&) = delete;
+    FileDownload& operator=(const FileDownload&) = delete;
+
+    // New file: resolve, pre-allocate, split, then the block phase. Empty arguments keep the
+    // constructor's values; the integer has no effect. Returns 0 success, 1 failure, 2 stopped,
+    // -1 nothing to do. A missing URL is a caller error.
+    int DownloadFile(const std::string& taskId, const std::string& url, const std::string& savePath,
+                     int unused = 0);
+
+    // Block phase for the given blocks (resume): each block continues at Start + Current; no
+    // resolution, no size check, no pre-allocation. A block that is already complete is not
+    // fetched again. Same results; an empty map or URL is a caller error.
+    int DownloadFile(const std::string& taskId, const std::string& url, const std::string& savePath,
+                     const TaskDetailMap& blocks);
+
+    // Stops the information request and every block request; a stopped downloader starts no
+    // further request. Returns 0. Any thread.
+    int StopDownload();
+
+    // The block progress hook of every block request (see BlockProgressHook). Adds the bytes to
+    // the block's Current, stores all blocks' Current at most about every 10 s per process, and
+    // passes a grown sum to the progress reporter. -1 once stopped.
+    static int ProgessFunction(void* downloader, const std::string& blockId,
+                               uint64_t expectedLength, uint64_t bytesWritten);
+
+    // Set before a phase starts.
+    void SetFileSize(uint64_t size) { m_uFileSize = size; }
+    void SetProgressReporter(FileProgressReporter reporter) { m_pReporter = reporter; }
+    // Hooks of the resume database, called with a null context; any may be null.
+    void SetDatabaseHooks(TaskRowHook rowUpdate, TaskDetailHook blockInsert,
+                          TaskDetailHook blockUpdate);
+
+    uint64_t GetFileSize() const { return m_uFileSize; }
+    int GetState() const { return m_nState; }  // -1 running or not started, else the result
+    // The URL the blocks fetch (the resolved one after the new-file phase).
+    const std::string& GetDownloadUrl() const { return m_strDownloadUrl; }
+    // A copy of the blocks with their current byte counts. Any thread.
+    TaskDetailMap GetDownloadMap() const;
+
+    static const uint64_t kSplitAbove = 1048576;    // bytes; smaller files go in one block
+    static const uint64_t kSaveIntervalMs = 10000;  // least pause between progress saves
+
+private:
+    int RunBlocks(const std::string& url);
+    void StoreBlocks();  // every block's Current through the block-update hook
+
+    int m_nBlockCount;
+    uint64_t m_uFileSize = 0;
+    uint64_t m_uLastTotal = 0;
+    std::atomic<int> m_nState{-1};
+    std::atomic<bool> m_bStop{false};
+    std::string m_strTaskID;
+    std::string m_strDownloadUrl;
+    std::string m_strSavePath;
+
+    // Guards m_DownloadMap and m_uLastTotal, and makes the reporter and the database hooks run
+    // one call at a time. Taken before m_RequestLock when both are needed.
+    mutable std::mutex m_MapLock;
+    TaskDetailMap m_DownloadMap;
+
+    // Guards m_Requests and m_pInfoRequest; block threads clear their running flag under it
+    // and signal m_BlockEnded, so the wait loop wakes as soon as a block ends.
+    std::mutex m_RequestLock;
+    std::condition_variable m_BlockEnded;
+    std::map<std::string, WebRequest*> m_Requests;
+    WebRequest* m_pInfoRequest = nullptr;
+
+    void* m_pOwner;
+    FileProgressReporter m_pReporter = nullptr;
+    TaskRowHook m_pRowUpdate = nullptr;
+    TaskDetailHook m_pBlockInsert = nullptr;
+    TaskDetailHook m_pBlockUpdate = nullptr;
+
+    // Time of the last progress save, shared by every downloader of the process (0 = never).
+    static std::atomic<uint64_t> uStartTime;
+};
+
+}  // namespace Net
+}  // namespace System

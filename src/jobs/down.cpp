@@ -1,0 +1,629 @@
+#include "jobs/down.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <QFile>
+#include <QThreadPool>
+
+#include "jobs/downlock.h"
+#include "jobs/naming.h"
+#include "jobs/threadtask.h"
+
+namespace {
+
+// Set by StopAll, cleared by Stop and by the first start attempt after it. Guarded by the one
+// CDown's m_lock.
+bool g_bStopAll = false;
+
+// How deep the current thread is inside StateCallback. A request is never destroyed on such a
+// thread: it may be the request's own worker, and destroying joins that worker.
+thread_local int t_nInCallback = 0;
+
+QString payloadText(const tagStatePayload* payload)
+{
+    if (!payload || !payload->szText) return QString();
+    return QString::fromUtf8(payload->szText);
+}
+
+}  // namespace
+
+CDown::Locked::Locked(CDown& down) : m_down(down)
+{
+    m_down.m_lock.lock();
+    ++m_down.m_nLockDepth;
+}
+
+CDown::Locked::~Locked()
+{
+    std::vector<void*> handles;
+    if (--m_down.m_nLockDepth == 0) handles.swap(m_down.m_destroyNow);
+    m_down.m_lock.unlock();
+    for (void* handle : handles) DownloadDestroyRequest(handle);
+}
+
+CDown::CDown(tagDownInfo* pDownInfo, void* pOwner)
+    : m_pOwner(pOwner),
+      m_pfnStateCallback(pDownInfo->pfnStateCallback),
+      m_strHistoryFile(pDownInfo->strHistoryFile),
+      m_strDataPath(pDownInfo->strDataPath),
+      m_pHistory(new CXMLHistory),
+      m_nDownThreadNum(pDownInfo->nMaxDownload)
+{
+    tagEnvironmentData env;
+    std::memset(&env, 0, sizeof env);
+    env.pUIObjtct = this;
+    env.StateCallBack = &CDown::StateCallback;
+    env.nThreadNumber = m_nDownThreadNum;
+    env.nReserved1 = -1;
+    env.nReserved2 = -1;
+    const QByteArray path = m_strDataPath.toLocal8Bit();
+    // A cut path would name another folder; the engine stays off instead (see the header).
+    if (static_cast<size_t>(path.size()) < sizeof env.szDataPath) {
+        std::memcpy(env.szDataPath, path.constData(), static_cast<size_t>(path.size()));
+        DownloadInit(&env, nullptr);
+        m_bEngineReady = true;
+    }
+}
+
+CDown::~CDown()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_poolMutex);
+        m_poolIdle.wait(lock, [this] { return m_nPoolPending == 0; });
+    }
+    if (m_bEngineReady) DownloadCleanup();
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_WaitList.clear();
+    qDeleteAll(m_DownList);
+    m_DownList.clear();
+    delete m_pHistory;
+}
+
+int CDown::setDownThreadNum(int n)
+{
+    Locked locked(*this);
+    m_nDownThreadNum = n;
+    return n;
+}
+
+int CDown::setProxySet(int n)
+{
+    m_nProxySet = n;
+    return n;
+}
+
+int CDown::setProxyInfo(const Net::tagProxyParam* p)
+{
+    if (!p) return DownloadSetProxyParam(nullptr);
+    tagProxyParam copy = *p;
+    return DownloadSetProxyParam(&copy);
+}
+
+bool CDown::HaveDownloadingTask()
+{
+    Locked locked(*this);
+    return !m_DownList.isEmpty();
+}
+
+bool CDown::DoDownVideo(const QString& strUrl, const QString& strSavePath, Profile_Desc* pProfile,
+                        int nDownLoadNow, bool bOrgVideo)
+{
+    if (strUrl.isEmpty() || strSavePath.isEmpty()) return false;
+    Locked locked(*this);
+    const QString key = GetURLToMD5(strUrl);
+    if (m_pHistory->item(key)) remove(key, false);
+
+    CXMLInfo* record = m_pHistory->Add(nullptr);
+    record->strMD5Code = key;
+    record->strSaveAsPath = strSavePath;
+    record->strOrgWebSite = strUrl;
+    record->nDownLoadNow = nDownLoadNow;
+    record->nIsOrgVideo = bOrgVideo ? 1 : 0;
+    if (pProfile) record->profile.desc = *pProfile;
+
+    if (!DownloadLock(key)) return false;
+    Profile_Desc profile = record->profile.desc;
+    return DownVideoInfo(strUrl, key, pProfile ? &profile : nullptr, nDownLoadNow);
+}
+
+bool CDown::ReDownLoad(const QString& strUrl, const QString& strKey)
+{
+    Locked locked(*this);
+    if (!DownloadLock(strKey)) return false;
+    CXMLInfo* record = m_pHistory->item(strKey);
+    Profile_Desc profile;
+    if (record) profile = record->profile.desc;
+    return DownVideoInfo(strUrl, strKey, record ? &profile : nullptr, 1);
+}
+
+void CDown::Stop(const QString& strKey, bool)
+{
+    Locked locked(*this);
+    g_bStopAll = false;
+    DownloadUnlock(strKey, false);
+    m_WaitList.removeAll(strKey);
+}
+
+void CDown::StopAll(const QString& strKey, bool bStopAll)
+{
+    Locked locked(*this);
+    g_bStopAll = bStopAll;
+    DownloadUnlock(strKey, true);
+    m_WaitList.removeAll(strKey);
+}
+
+int CDown::remove(const QString& strKey, bool bDeleteFile)
+{
+    Locked locked(*this);
+    DeleteTask(strKey);
+    const int index = m_pHistory->GetIndex(strKey);
+    if (index < 0) return index;
+    if (bDeleteFile) DeleteVideoFile(strKey);
+    return m_pHistory->remove(index);
+}
+
+bool CDown::DeleteVideoFile(const QString& strKey)
+{
+    Locked locked(*this);
+    const CXMLInfo* record = m_pHistory->item(strKey);
+    if (!record) return false;
+    bool deleted = false;
+    if (!record->strFileName.isEmpty()) deleted = QFile::remove(record->strFileName);
+    if (!record->strImagePath.isEmpty()) {
+        const bool image = QFile::remove(record->strImagePath);
+        deleted = deleted && image;
+    }
+    return deleted;
+}
+
+int CDown::count()
+{
+    Locked locked(*this);
+    return m_pHistory->count();
+}
+
+CXMLInfo* CDown::item(int index)
+{
+    Locked locked(*this);
+    return m_pHistory->item(index);
+}
+
+CXMLInfo* CDown::getXMLInfo(const QString& strKey)
+{
+    Locked locked(*this);
+    return m_pHistory->item(strKey);
+}
+
+bool CDown::LoadFromFile(const QString& path)
+{
+    Locked locked(*this);
+    return m_pHistory->LoadFromFile(path);
+}
+
+bool CDown::SaveToFile(const QString& path)
+{
+    Locked locked(*this);
+    return m_pHistory->SaveToFile(path);
+}
+
+bool CDown::AutoSaveXmlFile()
+{
+    Locked locked(*this);
+    if (m_strHistoryFile.isEmpty()) return false;
+    m_pHistory->SaveToFile(m_strHistoryFile);
+    return true;
+}
+
+QString CDown::getTitle(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strTitle;
+}
+
+QString CDown::getMD5(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strMD5Code;
+}
+
+QString CDown::getOrgWebSite(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strOrgWebSite;
+}
+
+QString CDown::getFileName(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strFileName;
+}
+
+QString CDown::getBaseName(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strBaseName;
+}
+
+QString CDown::getSaveAsPath(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strSaveAsPath;
+}
+
+QString CDown::getSaveAsFileName(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strSaveAsFileName;
+}
+
+QString CDown::getImagePath(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strImagePath;
+}
+
+QString CDown::getSaveAsExt(void* p)
+{
+    Locked locked(*this);
+    const CXMLInfo* record = info(p);
+    return record->strSaveAsExt.isEmpty() ? record->profile.desc.fileTypeExt : record->strSaveAsExt;
+}
+
+QString CDown::getProFileExt(void* p)
+{
+    Locked locked(*this);
+    const CXMLInfo* record = info(p);
+    return record->nIsOrgVideo == 1 ? QStringLiteral("flv") : record->profile.desc.fileTypeExt;
+}
+
+long long CDown::getVideoSize(void* p)
+{
+    Locked locked(*this);
+    return info(p)->llFileSize;
+}
+
+int CDown::getDuration(void* p)
+{
+    Locked locked(*this);
+    return static_cast<int>(static_cast<uint32_t>(info(p)->llDuration & 0xffffffff));
+}
+
+int CDown::getState(void* p)
+{
+    Locked locked(*this);
+    return info(p)->nState;
+}
+
+int CDown::setState(void* p, int nState)
+{
+    Locked locked(*this);
+    info(p)->nState = nState;
+    return nState;
+}
+
+int CDown::getDownLoadNow(void* p)
+{
+    Locked locked(*this);
+    return info(p)->nDownLoadNow;
+}
+
+int CDown::getDownLoadNow(const QString& strKey)
+{
+    Locked locked(*this);
+    const CXMLInfo* record = m_pHistory->item(strKey);
+    return record ? record->nDownLoadNow : 1;
+}
+
+bool CDown::getOrgFormat(void* p)
+{
+    Locked locked(*this);
+    return info(p)->nIsOrgVideo != 0;
+}
+
+int CDown::getProgress(void* p)
+{
+    Locked locked(*this);
+    return info(p)->nProgress;
+}
+
+QDateTime CDown::getDownLoadDate(void* p)
+{
+    Locked locked(*this);
+    return info(p)->dtDownLoadStartTime;
+}
+
+void CDown::getProfileDesc(void* p, Profile_Desc* out)
+{
+    Locked locked(*this);
+    *out = info(p)->profile.desc;
+}
+
+void CDown::setProgress(const QString& strKey, int nProgress)
+{
+    Locked locked(*this);
+    if (CXMLInfo* record = m_pHistory->item(strKey)) record->nProgress = nProgress;
+}
+
+void CDown::setDuration(const QString& strKey, long long llDuration)
+{
+    Locked locked(*this);
+    if (CXMLInfo* record = m_pHistory->item(strKey)) record->llDuration = llDuration;
+}
+
+bool CDown::setVideoSize(const QString& strKey, long long llSize)
+{
+    Locked locked(*this);
+    CXMLInfo* record = m_pHistory->item(strKey);
+    if (!record) return false;
+    record->llFileSize = llSize;
+    return true;
+}
+
+void CDown::SaveProfile(const QString& strKey, Profile_Desc* pProfile)
+{
+    Locked locked(*this);
+    if (CXMLInfo* record = m_pHistory->item(strKey)) record->profile.desc = *pProfile;
+}
+
+QString CDown::getSaveAsFileName(const QString& strKey)
+{
+    Locked locked(*this);
+    const CXMLInfo* record = m_pHistory->item(strKey);
+    return record ? record->strSaveAsFileName : QString();
+}
+
+bool CDown::getConvertInfo(const QString& strKey, tagConvertInfo* out)
+{
+    Locked locked(*this);
+    const CXMLInfo* record = m_pHistory->item(strKey);
+    if (!record) return false;
+    const Profile_Desc& profile = record->profile.desc;
+    if (profile.fileTypeExt == record->strVideoExt && profile.vSize_Width == record->nVideoWidth &&
+        profile.vSize_Height == record->nVideoHeight) {
+        out->bConvert = 0;
+    } else if (record->nIsOrgVideo == 1) {
+        out->bConvert = 0;
+    } else {
+        out->bConvert = 1;
+        out->strSrcFile = QString(record->strFileName);
+        out->strSrcFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        out->desc = profile;
+        out->strDstFile = record->strSaveAsPath + QLatin1String(g_BackSlash) + record->strBaseName;
+        out->strDstFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        out->strDstFile += QLatin1Char('.') + out->desc.fileTypeExt;
+    }
+    return true;
+}
+
+void CDown::CopyProFile(Profile_Desc* dest, Profile_Desc* src)
+{
+    ::CopyProFile(dest, src);
+}
+
+QStringList CDown::waitingKeys()
+{
+    Locked locked(*this);
+    return m_WaitList;
+}
+
+QStringList CDown::runningKeys()
+{
+    Locked locked(*this);
+    QStringList keys;
+    for (const TMD5* entry : m_DownList) keys.append(entry->strKey);
+    return keys;
+}
+
+// ---- queue ----
+
+bool CDown::DownloadLock(const QString& key)
+{
+    if (GetTaskIndex(key) < 0 && m_DownList.size() < m_nDownThreadNum) return true;
+    m_WaitList.append(key);
+    return false;
+}
+
+bool CDown::DownVideoInfo(const QString& strUrl, const QString& key, Profile_Desc* pProfile,
+                          int nDownLoadNow)
+{
+    if (g_bStopAll) {
+        g_bStopAll = false;
+        return false;
+    }
+    tagTaskInfo task;
+    std::memset(&task, 0, sizeof task);
+    const QByteArray id = key.toLocal8Bit();
+    const QByteArray url = strUrl.toLocal8Bit();
+    std::memcpy(task.szTaskID, id.constData(),
+                std::min(static_cast<size_t>(id.size()), sizeof task.szTaskID - 1));
+    task.nDownloadMode = nDownLoadNow;
+    task.nVideoWidth = pProfile ? pProfile->vSize_Width : 0;
+    task.nVideoHeight = pProfile ? pProfile->vSize_Height : 0;
+    if (GetTaskIndex(key) >= 0) return false;
+
+    m_DownList.append(new TMD5{key, nullptr, nDownLoadNow});
+    void* handle = nullptr;
+    // An address or key that does not fit the engine's fields is refused the way the engine
+    // refuses a request, never cut: a cut address would fetch another page.
+    const bool fits = static_cast<size_t>(url.size()) < sizeof task.szWebUrl &&
+                      static_cast<size_t>(id.size()) < sizeof task.szTaskID;
+    if (m_bEngineReady && fits) {
+        std::memcpy(task.szWebUrl, url.constData(), static_cast<size_t>(url.size()));
+        handle = DownloadRequest(&task);
+    } else {
+        StateCallback(this, task.szTaskID, DOWNLOAD_STATE_DOWNLOAD_FAIL, nullptr);
+    }
+
+    // The entry is found again by its key: a refusal handled inside the call has deleted it,
+    // and another entry may have been made at the same address since.
+    const int index = GetTaskIndex(key);
+    const bool waiting = index >= 0 && !m_DownList.at(index)->pRequest;
+    if (!handle) {
+        // The refusal's code 7 normally took the entry out already.
+        if (waiting) delete m_DownList.takeAt(index);
+        return false;
+    }
+    if (!waiting) {
+        ReleaseRequest(handle);
+        return false;
+    }
+    m_DownList.at(index)->pRequest = handle;
+    return true;
+}
+
+bool CDown::QueueDownload(bool bStop)
+{
+    if (bStop || m_WaitList.isEmpty()) return false;
+    const QString key = m_WaitList.takeFirst();
+    const CXMLInfo* record = m_pHistory->item(key);
+    if (!record || !DownloadLock(key)) return false;
+    // Copies: the start may re-enter through a synchronous refusal.
+    const QString url = record->strOrgWebSite;
+    Profile_Desc profile = record->profile.desc;
+    return !DownVideoInfo(url, key, &profile, record->nDownLoadNow);
+}
+
+bool CDown::DownloadUnlock(const QString& key, bool bStop)
+{
+    DeleteTask(key);
+    if (m_DownList.size() >= m_nDownThreadNum) return false;
+    if (QueueDownload(bStop)) return QueueDownload(bStop);
+    return false;
+}
+
+bool CDown::DownloadUnlock2(const QString& key)
+{
+    const bool freed = DeleteTask2(key);
+    // An emptied list still starts the queue when this event freed the slot: with one slot
+    // and an information-only task, the waiting tasks would otherwise never start.
+    if ((m_DownList.isEmpty() && !freed) || m_DownList.size() >= m_nDownThreadNum) return false;
+    if (QueueDownload(false)) return QueueDownload(false);
+    return false;
+}
+
+int CDown::GetTaskIndex(const QString& key) const
+{
+    for (int i = 0; i < m_DownList.size(); ++i) {
+        if (m_DownList.at(i)->strKey == key) return i;
+    }
+    return -1;
+}
+
+bool CDown::DeleteTask(const QString& key)
+{
+    const int index = GetTaskIndex(key);
+    if (index < 0) return false;
+    TMD5* entry = m_DownList.takeAt(index);
+    if (entry->pRequest) ReleaseRequest(entry->pRequest);
+    delete entry;
+    return true;
+}
+
+bool CDown::DeleteTask2(const QString& key)
+{
+    for (int i = 0; i < m_DownList.size(); ++i) {
+        TMD5* entry = m_DownList.at(i);
+        if (entry->strKey == key && entry->nDownLoadNow == -1) {
+            m_DownList.removeAt(i);
+            if (entry->pRequest) ReleaseRequest(entry->pRequest);
+            delete entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CDown::ReleaseRequest(void* handle)
+{
+    if (g_bStopAll && t_nInCallback == 0) {
+        m_destroyNow.push_back(handle);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        ++m_nPoolPending;
+    }
+    QThreadPool::globalInstance()->start(new CThreadTask(handle, [this] {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        --m_nPoolPending;
+        m_poolIdle.notify_all();
+    }));
+}
+
+// ---- engine events ----
+
+int CDown::StateCallback(void* pContext, const char* szTaskID, tagDownloadStateCode code,
+                         const void* payload)
+{
+    CDown* self = static_cast<CDown*>(pContext);
+    const char* id = szTaskID ? szTaskID : "";
+    const QString key = QString::fromLocal8Bit(id, static_cast<int>(qstrnlen(id, 64)));
+    ++t_nInCallback;
+    {
+        Locked locked(*self);
+        self->OnState(key, code, static_cast<const tagStatePayload*>(payload));
+    }
+    --t_nInCallback;
+    // Relayed outside the lock: the receiver may block on its own thread's work.
+    if (self->m_pOwner && self->m_pfnStateCallback)
+        return self->m_pfnStateCallback(self->m_pOwner, id, code, payload);
+    return code;
+}
+
+void CDown::OnState(const QString& key, int code, const tagStatePayload* payload)
+{
+    CXMLInfo* record = m_pHistory->item(key);
+    switch (code) {
+        case DOWNLOAD_STATE_PARSE_FAIL:
+            DownloadUnlock(key, false);
+            break;
+        case DOWNLOAD_STATE_DOWNLOAD_START:
+            if (record) {
+                record->strFileName = payloadText(payload);
+                record->strSaveAsFileName = record->strFileName;
+            }
+            break;
+        case DOWNLOAD_STATE_DOWNLOAD_SUCCESS:
+            if (record) {
+                record->dtDownLoadFinishTime = QDateTime::currentDateTime();
+                // A resumed task with nothing left to fetch ends without code 3; the file is
+                // then known only from this code.
+                if (record->strFileName.isEmpty()) record->strFileName = payloadText(payload);
+            }
+            CopyVideo(key);
+            DownloadUnlock(key, false);
+            if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);
+            break;
+        case DOWNLOAD_STATE_DOWNLOAD_FAIL:
+            DownloadUnlock(key, false);
+            if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);
+            break;
+        case DOWNLOAD_STATE_TITLE:
+            if (record) {
+                record->strTitle = payloadText(payload);
+                record->strBaseName = RemoveSpecialChar(record->strTitle);
+                if (record->strBaseName.isEmpty()) record->strBaseName = key;
+                record->dtDownLoadFinishTime = QDateTime::currentDateTime();
+            }
+            break;
+        case DOWNLOAD_STATE_THUMBNAIL_SUCCESS:
+            if (record) {
+                record->strImagePath = payloadText(payload);
+                record->dtDownLoadFinishTime = QDateTime::currentDateTime();
+            }
+            DownloadUnlock2(key);
+            break;
+        case DOWNLOAD_STATE_THUMBNAIL_FAIL:
+            DownloadUnlock2(key);
+            break;
+        case DOWNLOAD_STATE_FILE_SIZE:
+            // Truncated toward zero; a value no 64-bit size can hold is ignored.
+            if (record && payload && std::isfinite(payload->dValue) && payload->dValue >= 0 &&
+                payload->dValue < 9.2e18)
+                record->llFileSize = static_cast<qint64>(payload->dValue);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,187 @@
+#pragma once
+// CDown: the main program's single entry to the download engine. It keeps every task as a
+// history record, runs at most a set number of downloads at once, queues the rest first in,
+// first out, names the output files, and relays every engine event to the main program after
+// its own bookkeeping.
+//
+// Threads: the main program calls CDown on one thread (the GUI thread). Engine events arrive
+// on engine threads, and synchronously on the caller's thread when a start is refused. One
+// re-entrant lock serialises everything (see m_lock). Exactly one CDown exists per process.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "fetchcore/download_inf.h"
+#include "formats/convertinfo.h"
+#include "formats/profiledesc.h"
+#include "jobs/jobs_export.h"
+#include "jobs/xmlhistory.h"
+
+namespace Net {
+using tagProxyParam = ::tagProxyParam;
+}
+
+// The main program's event receiver: (owner, task key as NUL-terminated 8-bit text, engine
+// state code, the engine's payload: null or a tagStatePayload). Called on engine threads.
+typedef int (*DownStateCallback)(void* pOwner, const char* szKey, int nCode, const void* payload);
+
+// The start record, read once by the constructor.
+struct tagDownInfo {
+    DownStateCallback pfnStateCallback = nullptr;
+    QString strHistoryFile;    // empty: the history is never saved automatically
+    QString strDataPath;       // the engine's folder: resume database and downloaded files
+    QString strAppDataPath;    // not read by CDown
+    int32_t nMaxDownload = 0;  // downloads at the same time
+};
+
+// One occupied download slot.
+struct TMD5 {
+    QString strKey;
+    void* pRequest = nullptr;  // engine handle; null until DownloadRequest returned one
+    int nDownLoadNow = 0;      // mode passed to the engine
+};
+
+class JOBS_EXPORT CDown {
+public:
+    // Starts the engine (DownloadInit) with this object as the callback context. A data path
+    // whose 8-bit form does not fit the engine's 512-byte field is not cut: the engine is then
+    // not started and every task start is refused with code 7.
+    CDown(tagDownInfo* pDownInfo, void* pOwner);
+    // Waits for the requests being released on the pool, then DownloadCleanup. Running tasks
+    // must be stopped before; the history is not saved.
+    ~CDown();
+    CDown(const CDown&) = delete;
+    CDown& operator=(const CDown&) = delete;
+
+    int setDownThreadNum(int n);  // lowering stops nothing; raising starts nothing by itself
+    int setProxySet(int n);       // stored only
+    int setProxyInfo(const Net::tagProxyParam* p);  // DownloadSetProxyParam's result
+    bool HaveDownloadingTask();                     // a task holds a slot
+
+    // Adds a task (replacing the record of the same address, which is stopped first) and starts
+    // or queues it. True only when this call started the engine request.
+    bool DoDownVideo(const QString& strUrl, const QString& strSavePath, Profile_Desc* pProfile,
+                     int nDownLoadNow, bool bOrgVideo);
+    // Starts an existing task again in mode 1, or queues it.
+    bool ReDownLoad(const QString& strUrl, const QString& strKey);
+    // Frees the task's slot (starting waiting tasks) and takes the key out of the queue.
+    void Stop(const QString& strKey, bool);
+    // As Stop, but starts nothing; with bStopAll the request is destroyed before the call
+    // returns and the next start attempt, from any path, is refused once.
+    void StopAll(const QString& strKey, bool bStopAll);
+    // Frees the task's slot, optionally deletes its files, removes its record. Returns the
+    // removed position, or -1 when there is no record. A waiting key stays queued.
+    int remove(const QString& strKey, bool bDeleteFile);
+    // Deletes the record's downloaded file and thumbnail; true when every named file went.
+    bool DeleteVideoFile(const QString& strKey);
+
+    // History. Records stay owned by CDown; a pointer lives until the record is removed.
+    int count();
+    CXMLInfo* item(int index);
+    CXMLInfo* getXMLInfo(const QString& strKey);  // null when none
+    bool LoadFromFile(const QString& path);
+    bool SaveToFile(const QString& path);
+    bool AutoSaveXmlFile();  // saves to the history file; false when there is none
+
+    // Record accessors. void* is a record from item() or getXMLInfo(); the key forms do
+    // nothing and return 0, false or empty when no record has the key.
+    QString getTitle(void* p);
+    QString getMD5(void* p);
+    QString getOrgWebSite(void* p);
+    QString getFileName(void* p);
+    QString getBaseName(void* p);
+    QString getSaveAsPath(void* p);
+    QString getSaveAsFileName(void* p);
+    QString getImagePath(void* p);
+    QString getSaveAsExt(void* p);   // SaveAsExt, else the profile's extension
+    QString getProFileExt(void* p);  // "flv" for the original format, else the profile's
+    long long getVideoSize(void* p);
+    int getDuration(void* p);  // low 32 bits of the duration, milliseconds
+    int getState(void* p);
+    int setState(void* p, int nState);
+    int getDownLoadNow(void* p);
+    int getDownLoadNow(const QString& strKey);  // 1 when there is no record
+    bool getOrgFormat(void* p);
+    int getProgress(void* p);
+    QDateTime getDownLoadDate(void* p);
+    void getProfileDesc(void* p, Profile_Desc* out);
+    void setProgress(const QString& strKey, int nProgress);
+    void setDuration(const QString& strKey, long long llDuration);
+    bool setVideoSize(const QString& strKey, long long llSize);
+    void SaveProfile(const QString& strKey, Profile_Desc* pProfile);
+    QString getSaveAsFileName(const QString& strKey);
+    // The conversion request for a finished task; false when there is no record.
+    bool getConvertInfo(const QString& strKey, tagConvertInfo* out);
+    void CopyProFile(Profile_Desc* dest, Profile_Desc* src);
+
+    // Naming.
+    // 32 upper-case hexadecimal digits of the MD5 of the address's 8-bit form; empty for "".
+    static QString GetURLToMD5(const QString& strUrl);
+    // The file name in path without folder and extension; sets ext. Without any "/" (after
+    // "\" became "/") returns "" and leaves ext unchanged.
+    static QString GetFileBaseName(const QString& path, QString& ext);
+    // Places a finished original-format download in the output folder (after a download).
+    bool CopyVideo(const QString& strKey);
+    // Renames the downloaded file and the output file of a finished task.
+    bool setSaveAsFileName(const QString& strKey, const QString& strNewFileName,
+                           const QString& strNewBaseName);
+    // Records the name of an output file written elsewhere (after a conversion).
+    bool ReNameSaveAsFileName(const QString& strKey, const QString& strSaveAsFileName,
+                              const QString& strSaveAsExt);
+    // Stores the profile; true when it wants a larger picture than the download has.
+    bool IsReDownLoadVideo(const QString& strKey, Profile_Desc* pProfile);
+
+    // Snapshots of the queue, for tools and tests: waiting keys oldest first, and the keys
+    // holding a slot in the order they got it.
+    QStringList waitingKeys();
+    QStringList runningKeys();
+
+    // The engine's callback (context = this CDown).
+    static int StateCallback(void* pContext, const char* szTaskID, tagDownloadStateCode code,
+                             const void* payload);
+
+private:
+    class Locked;
+
+    bool DownloadLock(const QString& key);
+    bool DownloadUnlock(const QString& key, bool bStop);
+    bool DownloadUnlock2(const QString& key);
+    bool QueueDownload(bool bStop);
+    bool DownVideoInfo(const QString& strUrl, const QString& key, Profile_Desc* pProfile,
+                       int nDownLoadNow);
+    bool DeleteTask(const QString& key);
+    bool DeleteTask2(const QString& key);
+    int GetTaskIndex(const QString& key) const;
+    void ReleaseRequest(void* handle);
+    void OnState(const QString& key, int code, const tagStatePayload* payload);
+    static CXMLInfo* info(void* p) { return static_cast<CXMLInfo*>(p); }
+
+    void* m_pOwner;
+    DownStateCallback m_pfnStateCallback;
+    bool m_bEngineReady = false;
+    int m_nProxySet = 0;
+    QString m_strHistoryFile;
+    QString m_strDataPath;
+
+    // m_lock guards m_pHistory (and every record), m_WaitList, m_DownList, m_nDownThreadNum,
+    // the process-wide stop-all flag, m_destroyNow and m_nLockDepth. Re-entrant because
+    // DownloadRequest may call StateCallback on the same thread before it returns.
+    std::recursive_mutex m_lock;
+    CXMLHistory* m_pHistory;
+    int m_nDownThreadNum;
+    QStringList m_WaitList;
+    QList<TMD5*> m_DownList;
+    std::vector<void*> m_destroyNow;  // destroyed by the caller's thread once m_lock is free
+    int m_nLockDepth = 0;
+
+    // m_poolMutex guards m_nPoolPending: requests handed to the pool and not yet destroyed.
+    std::mutex m_poolMutex;
+    std::condition_variable m_poolIdle;
+    int m_nPoolPending = 0;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command line of tovaro-get, as main parses it:
+//   tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N] [--proxy HOST:PORT]
+//              [--info-only] [--profile NAME] [--events] URL [URL...]
+//   tovaro-get [--data DIR] --file URL OUTPUT
+//   tovaro-get --list-profiles
+struct Options {
+    std::string strDataDir;  // "" = the default data folder (DefaultDataDir)
+    std::string strSaveTo;
+    std::string strHistory;
+    int nMax = 3;
+    std::string strProxy;  // "HOST:PORT" or ""
+    bool bInfoOnly = false;
+    std::string strProfile;
+    bool bEvents = false;
+    bool bFile = false;
+    bool bListProfiles = false;
+    std::vector<std::string> urls;  // page addresses; with --file: URL and OUTPUT
+};
+
+// Exit statuses: every task ended as wanted, otherwise, and a usage error.
+enum { EXIT_ALL_DONE = 0, EXIT_SOME_FAILED = 1, EXIT_USAGE = 2 };
+
+// $XDG_DATA_HOME (or ~/.local/share) + "/" + the application id: the app's own data folder.
+std::string DefaultDataDir();

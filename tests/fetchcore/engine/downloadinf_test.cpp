@@ -1,0 +1,162 @@
+#include "fetchcore/download_inf.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "fetchcore/engine/downloadfactory.h"
+#include "fetchcore/engine/requestdownload.h"
+#include "tests/fetchcore/engine/staterecorder.h"
+
+namespace {
+
+using testing_engine::StateEvent;
+using testing_engine::StateRecorder;
+
+tagTaskInfo Task(const char* id, const char* url, int mode = 0)
+{
+    tagTaskInfo task;
+    std::memset(&task, 0, sizeof(task));
+    std::strncpy(task.szTaskID, id, sizeof(task.szTaskID) - 1);
+    std::strncpy(task.szWebUrl, url, sizeof(task.szWebUrl) - 1);
+    task.nDownloadMode = mode;
+    return task;
+}
+
+tagProxyParam Proxy(const char* host, int port)
+{
+    tagProxyParam proxy;
+    std::memset(&proxy, 0, sizeof(proxy));
+    proxy.nProxyType = 0;
+    proxy.nPort = port;
+    std::strncpy(proxy.szHost, host, sizeof(proxy.szHost) - 1);
+    return proxy;
+}
+
+class EngineInterface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/fetchcore-engine-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        env = recorder.Environment(folder);
+        ASSERT_EQ(DownloadInit(&env, nullptr), 1);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(DownloadCleanup(), 0);
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    StateRecorder recorder;
+    tagEnvironmentData env;
+    std::string folder;
+};
+
+TEST_F(EngineInterface, RefusedRequestsAnswerSevenOnTheCallersThread)
+{
+    struct Row {
+        const char* name;
+        const char* url;
+        bool nullTask;
+    };
+    const Row rows[] = {
+        {"no task record", "", true},
+        {"nine characters", "vimeo.com", false},
+        {"empty address", "", false},
+        {"site missing from the table", "http://www.example.com/watch?v=1", false},
+        {"host in capitals", "http://WWW.YOUTUBE.COM/watch?v=1", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        recorder.Clear();
+        tagTaskInfo task = Task("REFUSED", r.url);
+        EXPECT_EQ(DownloadRequest(r.nullTask ? nullptr : &task), nullptr);
+        const std::vector<StateEvent> events = recorder.Events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].code, DOWNLOAD_STATE_DOWNLOAD_FAIL);
+        EXPECT_FALSE(events[0].hasPayload);
+        EXPECT_EQ(events[0].thread, std::this_thread::get_id());
+        EXPECT_EQ(events[0].taskId, r.nullTask ? "<null>" : "REFUSED");
+    }
+}
+
+TEST_F(EngineInterface, SiteWithoutParserFailsOnTheWorker)
+{
+    // Exactly ten characters: long enough, and a recognised site that has no parser.
+    tagTaskInfo task = Task("VIMEO", "vimeo.com/");
+    void* handle = DownloadRequest(&task);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(recorder.WaitFor(DOWNLOAD_STATE_DOWNLOAD_FAIL));
+    DownloadDestroyRequest(handle);
+
+    const std::vector<StateEvent> events = recorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(events[0].taskId, "VIMEO");
+    // Nothing was written but the resume database.
+    EXPECT_EQ(std::system(("test \"$(ls '" + folder + "')\" = downloader.db").c_str()), 0);
+}
+
+TEST_F(EngineInterface, ProxyRecordsFollowTheHostLengthRule)
+{
+    EXPECT_EQ(DownloadSetProxyParam(nullptr), -1);
+    tagProxyParam shortHost = Proxy("ab", 8080);
+    EXPECT_EQ(DownloadSetProxyParam(&shortHost), 1);
+    EXPECT_EQ(download::Factory::instance().Proxy().nProxyType, -1);
+    EXPECT_TRUE(download::Factory::instance().ProxyChanged());
+
+    tagProxyParam threeChars = Proxy("abc", 8080);
+    EXPECT_EQ(DownloadSetProxyParam(&threeChars), 1);
+    EXPECT_EQ(download::Factory::instance().Proxy().nProxyType, 0);
+    EXPECT_EQ(download::Factory::instance().Proxy().nPort, 8080);
+
+    tagProxyParam off = Proxy("abc", 8080);
+    off.nProxyType = -1;
+    EXPECT_EQ(DownloadSetProxyParam(&off), 1);
+    EXPECT_EQ(download::Factory::instance().Proxy().nProxyType, -1);
+}
+
+TEST_F(EngineInterface, EnvironmentCopyAlwaysUsesThreeBlocks)
+{
+    env.nThreadNumber = 10;
+    EXPECT_EQ(DownloadInit(&env, nullptr), 1);
+    EXPECT_EQ(RequestDownload::Environment().nThreadNumber, 3);
+    EXPECT_TRUE(download::Factory::instance().ResumeDatabaseOpen());
+}
+
+TEST_F(EngineInterface, UnwritableDataFolderLeavesTheEngineWithoutResume)
+{
+    StateRecorder other;
+    tagEnvironmentData missing = other.Environment(folder + "/no/such/folder");
+    EXPECT_EQ(DownloadInit(&missing, nullptr), 1);
+    EXPECT_FALSE(download::Factory::instance().ResumeDatabaseOpen());
+
+    // Requests still run and report.
+    tagTaskInfo task = Task("VIMEO", "http://vimeo.com/1");
+    void* handle = DownloadRequest(&task);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(other.WaitFor(DOWNLOAD_STATE_DOWNLOAD_FAIL));
+    DownloadDestroyRequest(handle);
+}
+
+TEST(EngineInterfaceDeathTest, InitCallerErrors)
+{
+    StateRecorder recorder;
+    tagEnvironmentData env = recorder.Environment("/tmp");
+    EXPECT_DEATH(DownloadInit(nullptr, nullptr), "NULL != env");
+    env.pUIObjtct = nullptr;
+    EXPECT_DEATH(DownloadInit(&env, nullptr), "pUIObjtct");
+    env = recorder.Environment("/tmp");
+    env.StateCallBack = nullptr;
+    EXPECT_DEATH(DownloadInit(&env, nullptr), "StateCallBack");
+    EXPECT_DEATH(DownloadDestroyRequest(nullptr), "NULL != handle");
+}
+
+}  // namespace

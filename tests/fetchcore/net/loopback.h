@@ -1,0 +1,85 @@
+#pragma once
+// Base of the engine's network tests: a fixture server on loopback that is both the engine's
+// proxy and the environment's proxy, so every request of a test ends there.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include "fetchcore/download_inf.h"
+#include "fetchcore/net/webrequest.h"
+#include "fixtureserver.h"
+
+namespace testnet {
+
+inline tagProxyParam ProxyTo(int port, const char* user = "", const char* password = "")
+{
+    tagProxyParam proxy{};
+    proxy.nProxyType = 0;  // HTTP proxy
+    proxy.nPort = port;
+    std::snprintf(proxy.szHost, sizeof proxy.szHost, "%s", "127.0.0.1");
+    std::snprintf(proxy.szUser, sizeof proxy.szUser, "%s", user);
+    std::snprintf(proxy.szPassword, sizeof proxy.szPassword, "%s", password);
+    return proxy;
+}
+
+inline tagProxyParam NoProxy()
+{
+    tagProxyParam proxy{};
+    proxy.nProxyType = -1;
+    return proxy;
+}
+
+// Waits up to `limit` for the condition; true when it became true.
+inline bool WaitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        curl_global_init(CURL_GLOBAL_ALL);
+        ASSERT_TRUE(server.Start());
+        server.ConfineEnvironment();
+        const tagProxyParam proxy = ProxyTo(server.Port());
+        System::Net::WebRequest::SetProxy(&proxy);
+        char folder[] = "/tmp/fetchcore-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        dir = folder;
+    }
+
+    void TearDown() override
+    {
+        server.Stop();
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // An address only the proxy can answer: the .test domain never resolves.
+    static std::string Remote(const std::string& path)
+    {
+        return "http://files.fixture.test" + path;
+    }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    fixtures::FixtureServer server;
+    std::string dir;
+};
+
+}  // namespace testnet

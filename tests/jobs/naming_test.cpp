@@ -1,0 +1,263 @@
+#include "jobs/naming.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "downfixture.h"
+#include "jobs/md5.h"
+
+namespace {
+
+std::string md5(const char* text)
+{
+    char out[33];
+    EXPECT_EQ(CMD5().MD5(text, out), 0);
+    return out;
+}
+
+TEST(Md5, RfcTestSuite)
+{
+    struct Row {
+        const char* text;
+        const char* digest;
+    };
+    const Row rows[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"1234567890123456789012345678901234567890"
+         "1234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(md5(r.text), r.digest);
+    }
+}
+
+TEST(Md5, UpdateInPiecesEqualsOneUpdate)
+{
+    CMD5 m;
+    m.MD5Init();
+    m.MD5Update(reinterpret_cast<const unsigned char*>("message "), 8);
+    m.MD5Update(reinterpret_cast<const unsigned char*>("digest"), 6);
+    unsigned char d[16];
+    m.MD5Final(d);
+    EXPECT_EQ(d[0], 0xf9);
+    EXPECT_EQ(d[15], 0xd0);
+}
+
+TEST(Naming, TaskKeys)
+{
+    const QString k = CDown::GetURLToMD5("http://www.youtube.com/watch?v=abc");
+    EXPECT_EQ(k.size(), 32);
+    EXPECT_EQ(k, k.toUpper());
+    EXPECT_EQ(k, CDown::GetURLToMD5("http://www.youtube.com/watch?v=abc"));
+    EXPECT_NE(k, CDown::GetURLToMD5("http://www.youtube.com/watch?v=aBc"));
+    EXPECT_EQ(CDown::GetURLToMD5("abc"), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(CDown::GetURLToMD5(""), "");
+    // The 8-bit form is UTF-8; the digest stops at a NUL as a C string does.
+    EXPECT_EQ(CDown::GetURLToMD5(QString::fromUtf8("\xC3\xA9")),
+              QString::fromStdString(md5("\xC3\xA9")).toUpper());
+    EXPECT_EQ(CDown::GetURLToMD5(QString("abc") + QChar(0) + "def"),
+              "900150983CD24FB0D6963F7D28E17F72");
+}
+
+TEST(Naming, RemoveSpecialChar)
+{
+    struct Row {
+        const char* name;
+        QString title;
+        QString clean;
+    };
+    const Row rows[] = {
+        {"the title example", "Tom & Jerry: Part 1/2?", "Tom  Jerry Part 12"},
+        {"all fifteen", "&;\\/:*?\"<>|',!^", ""},
+        {"kept punctuation", "a(b)[c]_d-e #$%+=@`.", "a(b)[c]_d-e #$%+=@`."},
+        {"dropped above z", "x{y}|~z", "xyz"},
+        {"Latin-1 and other scripts", QString::fromUtf8("Caf\xC3\xA9 \xE4\xB8\xAD!"), "Caf "},
+        {"only a foreign script", QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87"), ""},
+        {"controls", "a\tb\nc", "abc"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(RemoveSpecialChar(r.title), r.clean);
+    }
+}
+
+TEST(Naming, GetFileBaseName)
+{
+    struct Row {
+        const char* path;
+        const char* base;
+        const char* ext;  // "?" stays as it was
+    };
+    const Row rows[] = {
+        {"/a/b/clip.flv", "clip", "flv"},
+        {"/a/b/clip", "clip", ""},
+        {"clip.flv", "", "?"},
+        {"C:\\x\\clip.mp4", "clip", "mp4"},
+        {"/a/b.c/clip", "clip", ""},
+        {"/a/clip.tar.gz", "clip.tar", "gz"},
+        {"/a/", "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        QString ext = "?";
+        EXPECT_EQ(CDown::GetFileBaseName(r.path, ext), r.base);
+        EXPECT_EQ(ext, r.ext);
+    }
+}
+
+class NamingFiles : public DownFixture {
+protected:
+    CXMLInfo* finished(const char* url, int orgVideo)
+    {
+        make(2);
+        Profile_Desc p;
+        p.fileTypeExt = "mp4";
+        down->DoDownVideo(url, dir.filePath("out"), &p, 1, orgVideo == 1);
+        QDir(dir.path()).mkdir("out");
+        CXMLInfo* info = down->getXMLInfo(CDown::GetURLToMD5(url));
+        info->strFileName = dir.filePath("K.flv");
+        info->strBaseName = "Clip";
+        writeFile(info->strFileName, "video bytes");
+        return info;
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(NamingFiles, CopyVideoReplacesTheOutputFile)
+{
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+    writeFile(dir.filePath("out/Clip.flv"), "an older file");
+    EXPECT_TRUE(down->CopyVideo(info->strMD5Code));
+    EXPECT_EQ(readFile(dir.filePath("out/Clip.flv")), "video bytes");
+    EXPECT_EQ(readFile(info->strFileName), "video bytes");  // the download stays
+    EXPECT_EQ(info->strSaveAsFileName, dir.filePath("out/Clip.flv"));
+    EXPECT_EQ(info->strVideoExt, "flv");
+    EXPECT_EQ(info->strSaveAsExt, "flv");
+}
+
+TEST_F(NamingFiles, CopyVideoCases)
+{
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 0);
+    // A task to be converted only learns its extension.
+    EXPECT_FALSE(down->CopyVideo(info->strMD5Code));
+    EXPECT_EQ(info->strSaveAsExt, "flv");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/Clip.flv")));
+    EXPECT_TRUE(down->CopyVideo(""));                                   // not a key: no effect
+    EXPECT_FALSE(down->CopyVideo("0123456789ABCDEF0123456789ABCDEF"));  // no record
+
+    // Without a title the key names the copy, so two such tasks never share one file.
+    info->nIsOrgVideo = 1;
+    info->strBaseName.clear();
+    EXPECT_TRUE(down->CopyVideo(info->strMD5Code));
+    EXPECT_EQ(info->strSaveAsFileName, dir.filePath("out/" + info->strMD5Code + ".flv"));
+
+    // A download that is gone never costs the file already in the output folder.
+    writeFile(dir.filePath("out/Clip.flv"), "keep me");
+    info->strBaseName = "Clip";
+    info->strFileName = dir.filePath("gone.flv");
+    EXPECT_FALSE(down->CopyVideo(info->strMD5Code));
+    EXPECT_EQ(readFile(dir.filePath("out/Clip.flv")), "keep me");
+    info->strFileName = dir.filePath("K.flv");
+
+    // Output folder = engine folder and the same name: the download is not deleted.
+    info->strSaveAsPath = dir.path();
+    info->strBaseName = "K";
+    EXPECT_TRUE(down->CopyVideo(info->strMD5Code));
+    EXPECT_EQ(readFile(dir.filePath("K.flv")), "video bytes");
+}
+
+TEST_F(NamingFiles, IsReDownLoadVideo)
+{
+    struct Row {
+        const char* name;
+        int width, height;
+        bool includeVideo;
+        bool redownload;
+    };
+    const Row rows[] = {
+        {"larger picture", 1280, 720, true, true},
+        {"same picture", 640, 360, true, false},
+        {"audio only", 1280, 720, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+        info->nVideoWidth = 640;
+        info->nVideoHeight = 360;
+        Profile_Desc p;
+        p.vSize_Width = r.width;
+        p.vSize_Height = r.height;
+        p.includeVideo = r.includeVideo;
+        p.fileTypeExt = r.name;
+        EXPECT_EQ(down->IsReDownLoadVideo(info->strMD5Code, &p), r.redownload);
+        EXPECT_EQ(info->nIsOrgVideo, r.redownload ? 0 : 1);
+        EXPECT_EQ(info->profile.desc.fileTypeExt, r.name);
+    }
+    Profile_Desc p;
+    EXPECT_FALSE(down->IsReDownLoadVideo("NOKEY", &p));
+}
+
+TEST_F(NamingFiles, RenameAndRecordOutputNames)
+{
+    const QString history = dir.filePath("history.xml");
+    make(1, history);
+    QDir(dir.path()).mkdir("out");
+    down->DoDownVideo("http://www.youtube.com/watch?v=a", dir.filePath("out"), nullptr, 1, true);
+    CXMLInfo* info = down->getXMLInfo(CDown::GetURLToMD5("http://www.youtube.com/watch?v=a"));
+    info->strFileName = dir.filePath("K.flv");
+    info->strBaseName = "Clip";
+    info->strSaveAsFileName = dir.filePath("out/Clip.flv");
+    writeFile(info->strFileName, "video bytes");
+    writeFile(dir.filePath("out/Clip.flv"), "copy");
+    const QString key = info->strMD5Code;
+
+    EXPECT_FALSE(down->setSaveAsFileName(key, dir.filePath("no/such/dir/x.flv"), "New"));
+    EXPECT_EQ(info->strBaseName, "Clip");  // a failed first rename changes nothing
+
+    EXPECT_TRUE(down->setSaveAsFileName(key, dir.filePath("Renamed.flv"), "New"));
+    EXPECT_EQ(info->strTitle, "New");
+    EXPECT_EQ(info->strBaseName, "New");
+    EXPECT_EQ(info->strFileName, dir.filePath("Renamed.flv"));
+    EXPECT_EQ(info->strSaveAsFileName, dir.filePath("out/New.flv"));
+    EXPECT_EQ(readFile(dir.filePath("Renamed.flv")), "video bytes");
+    EXPECT_EQ(readFile(dir.filePath("out/New.flv")), "copy");
+    EXPECT_TRUE(QFile::exists(history));
+
+    EXPECT_TRUE(down->ReNameSaveAsFileName(key, "/x/New.mp4", "mp4"));
+    EXPECT_EQ(info->strSaveAsFileName, "/x/New.mp4");
+    EXPECT_FALSE(down->ReNameSaveAsFileName("NOKEY", "/x/y.mp4", "mp4"));
+    CXMLHistory saved;
+    saved.LoadFromFile(history);
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.item(0)->strSaveAsExt, "mp4");
+
+    // Without a history file the fields change but the result is false.
+    make(1);
+    down->DoDownVideo("http://www.youtube.com/watch?v=b", dir.path(), nullptr, 1, true);
+    EXPECT_FALSE(down->ReNameSaveAsFileName(CDown::GetURLToMD5("http://www.youtube.com/watch?v=b"),
+                                            "/y.mp4", "mp4"));
+    EXPECT_EQ(down->getSaveAsFileName(CDown::GetURLToMD5("http://www.youtube.com/watch?v=b")),
+              "/y.mp4");
+}
+
+}  // namespace

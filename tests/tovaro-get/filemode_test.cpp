@@ -1,0 +1,228 @@
+// tovaro-get --file, run as a program against the loopback fixture server.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fixtureserver.h"
+
+extern char** environ;
+
+namespace {
+
+struct Block {
+    uint64_t start = 0, current = 0, end = 0;
+};
+
+class FileModeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Start());
+        server.ConfineEnvironment();
+        char folder[] = "/tmp/tovaro-get-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        dir = folder;
+    }
+    void TearDown() override
+    {
+        server.Stop();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    pid_t Start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {TOVARO_GET_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
+    }
+
+    // Exit status of the process, or -1 when it did not end within the limit (it is killed).
+    static int Wait(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+
+    std::vector<std::string> FileArgs() const
+    {
+        return {"--data", dir + "/data", "--file", server.Url("/file.bin"), dir + "/out.bin"};
+    }
+
+    // The stored blocks of every task, read from the resume database.
+    std::map<std::string, Block> StoredBlocks() const
+    {
+        std::map<std::string, Block> blocks;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((dir + "/data/downloader.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db,
+                                   "SELECT SerialID, Start, Current, End FROM "
+                                   "DownloadingTaskDetail",
+                                   -1, &s, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(s) == SQLITE_ROW) {
+                    Block& b = blocks[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))];
+                    b.start = sqlite3_column_int64(s, 1);
+                    b.current = sqlite3_column_int64(s, 2);
+                    b.end = sqlite3_column_int64(s, 3);
+                }
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return blocks;
+    }
+
+    void Serve(int64_t rate)
+    {
+        fixtures::Route route;
+        route.key = "/file.bin";
+        route.seed = 30;
+        route.size = kSize;
+        route.rate = rate;
+        ASSERT_TRUE(server.SetRoute(route));
+    }
+
+    // Every byte a stored Current counts is in the file.
+    void ExpectCountedBytesInFile(const std::map<std::string, Block>& blocks)
+    {
+        const std::string file = fixtures::ReadFile(dir + "/out.bin");
+        ASSERT_EQ(file.size(), static_cast<size_t>(kSize));
+        for (const auto& entry : blocks) {
+            SCOPED_TRACE(entry.first);
+            const Block& b = entry.second;
+            EXPECT_TRUE(file.compare(b.start, b.current, body, b.start, b.current) == 0);
+        }
+    }
+
+    // Runs again without throttle and expects the ranges to continue where the rows say.
+    void ExpectResumeCompletes(const std::map<std::string, Block>& blocks)
+    {
+        Serve(0);
+        ASSERT_TRUE(server.ClearLog());
+        EXPECT_EQ(Run(FileArgs()), 0);
+        EXPECT_EQ(fixtures::ReadFile(dir + "/out.bin"), body);
+        std::vector<std::string> expected, ranges;
+        for (const auto& entry : blocks) {
+            const Block& b = entry.second;
+            if (b.start + b.current <= b.end) {
+                expected.push_back("bytes=" + std::to_string(b.start + b.current) + "-" +
+                                   std::to_string(b.end));
+            }
+        }
+        for (const auto& e : server.Log()) {
+            if (e.range.size() > 11) ranges.push_back(e.range);  // not the range test
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(ranges.begin(), ranges.end());
+        EXPECT_EQ(ranges, expected);
+        EXPECT_TRUE(StoredBlocks().empty());
+    }
+
+    static constexpr int64_t kSize = 3000000;
+    fixtures::FixtureServer server;
+    std::string dir;
+    std::string body;
+};
+
+TEST_F(FileModeTest, UsageErrorsExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> rows = {{},
+                                                        {"--file", "http://127.0.0.1/x"},
+                                                        {"--bogus", "http://127.0.0.1/x"},
+                                                        {"--max", "0", "http://127.0.0.1/x"},
+                                                        {"--list-profiles", "http://127.0.0.1/x"}};
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+        EXPECT_EQ(Run(args), 2);
+    }
+}
+
+TEST_F(FileModeTest, DownloadsAFileAndLeavesNoResumeRows)
+{
+    body = server.GeneratedBody(30, kSize);
+    Serve(0);
+    EXPECT_EQ(Run(FileArgs()), 0);
+    EXPECT_EQ(fixtures::ReadFile(dir + "/out.bin"), body);
+    EXPECT_TRUE(StoredBlocks().empty());
+    // A failing address exits with 1.
+    EXPECT_EQ(Run({"--data", dir + "/data", "--file", server.Url("/missing"), dir + "/x"}), 1);
+}
+
+TEST_F(FileModeTest, ResumesAfterKillRightAfterAProgressSave)
+{
+    body = server.GeneratedBody(30, kSize);
+    Serve(60000);  // each block needs about 17 s; the first save comes after 10 s
+    const pid_t pid = Start(FileArgs());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    std::map<std::string, Block> blocks;
+    bool saved = false;
+    for (;;) {
+        blocks = StoredBlocks();
+        for (const auto& entry : blocks) saved = saved || entry.second.current > 0;
+        if (saved || std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid), 128 + SIGKILL);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(blocks.size(), 3u);
+    blocks = StoredBlocks();
+    ExpectCountedBytesInFile(blocks);
+    ExpectResumeCompletes(blocks);
+}
+
+TEST_F(FileModeTest, InterruptStopsCleanlyAndKeepsTheResumeState)
+{
+    body = server.GeneratedBody(30, kSize);
+    Serve(100000);
+    const pid_t pid = Start(FileArgs());
+    // Wait until the first block's bytes reach the file, then interrupt.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const std::string file = fixtures::ReadFile(dir + "/out.bin");
+        if (file.size() == static_cast<size_t>(kSize) && file.compare(0, 1000, body, 0, 1000) == 0)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(15)), 1);
+    const auto blocks = StoredBlocks();
+    ASSERT_EQ(blocks.size(), 3u);
+    for (const auto& entry : blocks) EXPECT_GT(entry.second.current, 0u);
+    ExpectCountedBytesInFile(blocks);
+    ExpectResumeCompletes(blocks);
+}
+
+}  // namespace
