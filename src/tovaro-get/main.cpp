@@ -7,6 +7,7 @@
 
 #include "tovaro-get/filemode.h"
 #include "tovaro-get/options.h"
+#include "tovaro-get/profilemode.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     std::string problem;
     if (!Parse(argc, argv, options, problem)) return Usage(problem.c_str());
     if (options.bFile) return RunFileMode(options);
+    if (options.bListProfiles) return RunListProfiles(options);
     std::fprintf(stderr, "tovaro-get: this form is not built yet\n");
     return EXIT_USAGE;
 }
