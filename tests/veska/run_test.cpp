@@ -178,3 +178,87 @@ TEST_F(VeskaRunTest, RunsNeedKnownMediaWithSettings)
     EXPECT_LT(MdesRun2(m_timeline, &id, 0, out.c_str(), &Recorder::Callback, &m_recorder), 0);
     EXPECT_LT(MdesSuspend(m_timeline, 12345), 0);
 }
+
+TEST_F(VeskaRunTest, SourcesOfOtherShapesConvert)
+{
+    struct Row {
+        const char* name;
+        testmedia::ClipSpec source;
+        const char* format;
+        int videoCodec;
+        int audioCodec;
+        double frameRate;
+        const char* expectVideo;  // ffprobe codec name, "" for none
+        const char* expectAudio;
+    };
+    testmedia::ClipSpec fps30;
+    fps30.fps = 30;
+    testmedia::ClipSpec fps15;
+    fps15.fps = 15;
+    testmedia::ClipSpec audioOnly;
+    audioOnly.video = false;
+    testmedia::ClipSpec videoOnly;
+    videoOnly.audio = false;
+    const Row rows[] = {
+        {"30 fps to 25 fps", fps30, "avi", MDES_VCODEC_MPEG4, MDES_ACODEC_MP3, 25.0, "mpeg4",
+         "mp3"},
+        {"15 fps to 25 fps", fps15, "webm", MDES_VCODEC_VP8, MDES_ACODEC_VORBIS, 25.0, "vp8",
+         "vorbis"},
+        {"source rate kept", fps30, "matroska", MDES_VCODEC_H264, MDES_ACODEC_AAC, -1.0, "h264",
+         "aac"},
+        {"audio-only source", audioOnly, "mp4", MDES_VCODEC_H264, MDES_ACODEC_AAC, -1.0, "", "aac"},
+        {"video-only source", videoOnly, "flv", MDES_VCODEC_FLV1, MDES_ACODEC_MP3, -1.0, "flv1",
+         ""},
+        {"container defaults", fps30, "mov", MDES_VCODEC_DEFAULT, MDES_ACODEC_DEFAULT, -1.0, "h264",
+         "aac"},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string source = m_folder + "/source" + std::to_string(++n) + ".mp4";
+        ASSERT_TRUE(testmedia::MakeClip(source, r.source));
+        tagMdesExportSetting s = Mp4Setting(96, 72);
+        std::strcpy(s.szFormat, r.format);
+        s.nVideoCodec = r.videoCodec;
+        s.nAudioCodec = r.audioCodec;
+        s.dFrameRate = r.frameRate;
+        int id = Add(source);
+        ASSERT_GE(id, 0);
+        ASSERT_EQ(MdesSetExportSetting(m_timeline, id, &s), 0);
+        const std::string output = m_folder + "/out" + std::to_string(n);
+        const int work =
+            MdesRun2(m_timeline, &id, 1, output.c_str(), &Recorder::Callback, &m_recorder);
+        ASSERT_GE(work, 0);
+        ASSERT_TRUE(m_recorder.WaitEnded(work));
+        ASSERT_EQ(m_recorder.Last(work).nProgress, 10000);
+
+        const testmedia::Probe p = testmedia::ProbeFile(output);
+        ASSERT_TRUE(p.ok);
+        const testmedia::ProbedStream* v = p.first("video");
+        const testmedia::ProbedStream* a = p.first("audio");
+        EXPECT_EQ(v ? v->codec : "", r.expectVideo);
+        EXPECT_EQ(a ? a->codec : "", r.expectAudio);
+        EXPECT_NEAR(p.duration, 1.0, 0.08);
+    }
+}
+
+TEST_F(VeskaRunTest, NothingToWriteFailsTheRun)
+{
+    testmedia::ClipSpec videoOnly;
+    videoOnly.audio = false;
+    const std::string source = m_folder + "/video-only.mp4";
+    ASSERT_TRUE(testmedia::MakeClip(source, videoOnly));
+    tagMdesExportSetting s = Mp4Setting();
+    s.nVideoCodec = -1;  // audio only, from a source without audio
+    std::strcpy(s.szFormat, "mp3");
+    s.nAudioCodec = MDES_ACODEC_MP3;
+    int id = Add(source);
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(MdesSetExportSetting(m_timeline, id, &s), 0);
+    const std::string output = m_folder + "/out.mp3";
+    const int work = MdesRun2(m_timeline, &id, 1, output.c_str(), &Recorder::Callback, &m_recorder);
+    ASSERT_GE(work, 0);
+    ASSERT_TRUE(m_recorder.WaitEnded(work));
+    EXPECT_EQ(m_recorder.Last(work).llTimeLeft, MDES_TIMELEFT_FAILED);
+    EXPECT_EQ(Files(), std::vector<std::string>{"video-only.mp4"});
+}
