@@ -48,6 +48,18 @@ double Now()
         .count();
 }
 
+// The machine's load average over the last minute: wall times mean little when it is well above
+// the number of cores, and the CPU times are then the fairer comparison.
+double LoadAverage()
+{
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
 bool Shell(const std::string& command)
 {
     return std::system(command.c_str()) == 0;
@@ -182,6 +194,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ffmpeg conversion failed\n");
             return 1;
         }
+        std::printf("load average %.2f on %ld cores\n", LoadAverage(),
+                    sysconf(_SC_NPROCESSORS_ONLN));
         std::printf(
             "round %d: libtranscode %.2f s wall %.2f s cpu | ffmpeg %.2f s wall %.2f s cpu\n",
             round, lib.wall, lib.cpu, cmd.wall, cmd.cpu);
