@@ -165,16 +165,6 @@ int Transcoder::OpenVideoEncoder()
     if (m_output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(enc, codec, nullptr) < 0) return -MDES_ERR_OPEN_VIDEO_CODEC;
 
-    if (enc->width != dec->width || enc->height != dec->height || enc->pix_fmt != dec->pix_fmt) {
-        m_video.sws = sws_getContext(dec->width, dec->height, dec->pix_fmt, enc->width, enc->height,
-                                     enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        m_video.scaled = av_frame_alloc();
-        if (!m_video.sws || !m_video.scaled) return -MDES_ERR_ALLOC_MEMORY;
-        m_video.scaled->format = enc->pix_fmt;
-        m_video.scaled->width = enc->width;
-        m_video.scaled->height = enc->height;
-        if (av_frame_get_buffer(m_video.scaled, 0) < 0) return -MDES_ERR_ALLOC_MEMORY;
-    }
     return AddOutputStream(m_video);
 }
 
@@ -198,16 +188,6 @@ int Transcoder::OpenAudioEncoder()
     if (m_output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(enc, codec, nullptr) < 0) return -MDES_ERR_OPEN_AUDIO_CODEC;
 
-    AVChannelLayout inLayout{};
-    if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&inLayout, dec->ch_layout.nb_channels);
-    else
-        av_channel_layout_copy(&inLayout, &dec->ch_layout);
-    const int made =
-        swr_alloc_set_opts2(&m_audio.swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
-                            &inLayout, dec->sample_fmt, dec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    if (made < 0 || swr_init(m_audio.swr) < 0) return -MDES_ERR_OPEN_AUDIO_STREAM;
     m_audio.fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
     if (!m_audio.fifo) return -MDES_ERR_ALLOC_MEMORY;
     m_audio.frameSize =
@@ -308,7 +288,22 @@ int Transcoder::VideoFrame(AVFrame* frame)
     if (copies < target - lane.nextPts + 1) lane.nextPts = target + 1 - copies;
 
     AVFrame* picture = frame;
-    if (lane.sws) {
+    const AVCodecContext* enc = lane.enc;
+    if (frame->width != enc->width || frame->height != enc->height ||
+        frame->format != enc->pix_fmt) {
+        // Built from each frame's own size and format: a stream may change them midway.
+        lane.sws = sws_getCachedContext(
+            lane.sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+            enc->width, enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!lane.sws) return -MDES_ERR;
+        if (!lane.scaled) {
+            lane.scaled = av_frame_alloc();
+            if (!lane.scaled) return -MDES_ERR_ALLOC_MEMORY;
+            lane.scaled->format = enc->pix_fmt;
+            lane.scaled->width = enc->width;
+            lane.scaled->height = enc->height;
+            if (av_frame_get_buffer(lane.scaled, 0) < 0) return -MDES_ERR_ALLOC_MEMORY;
+        }
         if (av_frame_make_writable(lane.scaled) < 0) return -MDES_ERR_ALLOC_MEMORY;
         sws_scale(lane.sws, frame->data, frame->linesize, 0, frame->height, lane.scaled->data,
                   lane.scaled->linesize);
@@ -324,9 +319,40 @@ int Transcoder::VideoFrame(AVFrame* frame)
     return 0;
 }
 
+int Transcoder::ConfigureResampler(const AVFrame* frame)
+{
+    Lane& lane = m_audio;
+    const int channels = frame->ch_layout.nb_channels;
+    if (lane.swr && frame->sample_rate == lane.inRate && frame->format == lane.inFormat &&
+        channels == lane.inChannels)
+        return 0;
+    // Built from each frame's own format: a stream may change rate or channels midway.
+    AVChannelLayout inLayout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&inLayout, channels);
+    else
+        av_channel_layout_copy(&inLayout, &frame->ch_layout);
+    swr_free(&lane.swr);
+    int r = swr_alloc_set_opts2(
+        &lane.swr, &lane.enc->ch_layout, lane.enc->sample_fmt, lane.enc->sample_rate, &inLayout,
+        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    if (r >= 0) r = swr_init(lane.swr);
+    if (r < 0) return -MDES_ERR_OPEN_AUDIO_STREAM;
+    lane.inRate = frame->sample_rate;
+    lane.inFormat = frame->format;
+    lane.inChannels = channels;
+    return 0;
+}
+
 int Transcoder::AudioFrame(const AVFrame* frame, bool flush)
 {
     Lane& lane = m_audio;
+    if (frame) {
+        const int r = ConfigureResampler(frame);
+        if (r < 0) return r;
+    }
+    if (!lane.swr) return EmitAudio(flush);
     const int inSamples = frame ? frame->nb_samples : 0;
     const int room = swr_get_out_samples(lane.swr, inSamples);
     if (room > 0) {

@@ -50,6 +50,9 @@ private:
         SwsContext* sws = nullptr;
         AVFrame* scaled = nullptr;
         SwrContext* swr = nullptr;
+        int inRate = 0;  // the input the resampler was built for
+        int inFormat = -1;
+        int inChannels = 0;
         AVAudioFifo* fifo = nullptr;
         int frameSize = 0;  // samples per audio frame given to the encoder
     };
@@ -61,6 +64,7 @@ private:
     int AddOutputStream(Lane& lane);
     int DecodePacket(Lane& lane, const AVPacket* packet, const Tick& tick);
     int VideoFrame(AVFrame* frame);
+    int ConfigureResampler(const AVFrame* frame);
     int AudioFrame(const AVFrame* frame, bool flush);
     int EmitAudio(bool flush);
     int Encode(Lane& lane, AVFrame* frame);

@@ -262,3 +262,41 @@ TEST_F(VeskaRunTest, NothingToWriteFailsTheRun)
     EXPECT_EQ(m_recorder.Last(work).llTimeLeft, MDES_TIMELEFT_FAILED);
     EXPECT_EQ(Files(), std::vector<std::string>{"video-only.mp4"});
 }
+
+TEST_F(VeskaRunTest, PictureSizeAndSampleRateMayChangeMidway)
+{
+    // Two MPEG-TS pieces of different picture size and sample rate, joined byte for byte, as a
+    // stream that switches quality does.
+    testmedia::ClipSpec first;
+    first.width = 160;
+    first.height = 120;
+    testmedia::ClipSpec second;
+    second.width = 320;
+    second.height = 180;
+    second.sampleRate = 22050;
+    second.startAt = 1.0;
+    ASSERT_TRUE(testmedia::MakeClip(m_folder + "/a.ts", first));
+    ASSERT_TRUE(testmedia::MakeClip(m_folder + "/b.ts", second));
+    const std::string joined = m_folder + "/joined.ts";
+    {
+        std::ofstream out(joined, std::ios::binary);
+        out << std::ifstream(m_folder + "/a.ts", std::ios::binary).rdbuf();
+        out << std::ifstream(m_folder + "/b.ts", std::ios::binary).rdbuf();
+    }
+    int id = Add(joined);
+    ASSERT_GE(id, 0);
+    tagMdesExportSetting s = Mp4Setting(128, 96);
+    ASSERT_EQ(MdesSetExportSetting(m_timeline, id, &s), 0);
+    const std::string output = m_folder + "/out.mp4";
+    const int work = MdesRun2(m_timeline, &id, 1, output.c_str(), &Recorder::Callback, &m_recorder);
+    ASSERT_GE(work, 0);
+    ASSERT_TRUE(m_recorder.WaitEnded(work));
+    ASSERT_EQ(m_recorder.Last(work).nProgress, 10000);
+    const testmedia::Probe p = testmedia::ProbeFile(output);
+    ASSERT_NE(p.first("video"), nullptr);
+    EXPECT_EQ(p.first("video")->width, 128);
+    ASSERT_NE(p.first("audio"), nullptr);
+    EXPECT_EQ(p.first("audio")->sampleRate, 44100);
+    EXPECT_NEAR(p.duration, 2.0, 0.15);  // each piece brings its own AAC padding
+    EXPECT_NEAR(p.first("video")->duration, 2.0, 0.1) << "the second piece's pictures are kept";
+}
