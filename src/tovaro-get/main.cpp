@@ -8,6 +8,7 @@
 #include "tovaro-get/filemode.h"
 #include "tovaro-get/options.h"
 #include "tovaro-get/profilemode.h"
+#include "tovaro-get/pagemode.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, options, problem)) return Usage(problem.c_str());
     if (options.bFile) return RunFileMode(options);
     if (options.bListProfiles) return RunListProfiles(options);
+    if (!options.bListProfiles) return RunPageMode(options);
     std::fprintf(stderr, "tovaro-get: this form is not built yet\n");
     return EXIT_USAGE;
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "tovaro-get/options.h"
+
+// tovaro-get URL...: runs page addresses through the task manager CDown as the app does: task
+// keys, at most --max downloads at once (the rest queued), the history file, the title-named
+// copy of the original format in --save-to (default: the current folder). With --events every
+// engine event relayed by CDown is one line on standard output, KEY<TAB>CODE<TAB>VALUE<TAB>TEXT
+// (VALUE as %.17g, 0 without payload; tabs and line breaks of TEXT become blanks); otherwise
+// titles and outcomes go to standard error. SIGINT and SIGTERM stop every task, keeping the
+// resume state, and save the history. Returns EXIT_ALL_DONE when every task ended with code 4
+// (9 with --info-only), EXIT_SOME_FAILED otherwise, EXIT_USAGE for a bad --proxy or --profile.
+int RunPageMode(const Options& options);

@@ -1,0 +1,255 @@
+// CDown over the real engine: pages, thumbnails and videos come from the loopback fixture
+// server, which is the engine's proxy and the environment's.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "fixtureserver.h"
+#include "jobs/down.h"
+
+namespace {
+
+// The three-format answer of tests/fixtures/youtube, with NUM for the video id.
+const char* const kInfoBody =
+    "status=ok&title=Clip+NUM&thumbnail_url=http%3A%5C%2F%5C%2Fi.example%5C%2Fvi%5C%2FNUM%5C%"
+    "2Fdefault.jpg&fmt_list=22%2F1280x720%2F9%2F0%2F115%2C43%2F640x360%2F99%2F0%2F0%2C18%2F64"
+    "0x360%2F9%2F0%2F115&url_encoded_fmt_stream_map=itag%3D18%26url%3Dhttp%253A%252F%252Fmedi"
+    "a.example%252Fvideoplayback%253Fitag%253D18%2526id%253DNUM%26sig%3DSIG18%26quality%3Dmed"
+    "ium%2Cquality%3Dmedium%26itag%3D43%26url%3Dhttp%253A%252F%252Fmedia.example%252Fvideopla"
+    "yback%253Fitag%253D43%2526id%253DNUM%26signature%3DSIG43%2Curl%3Dhttp%253A%252F%252Fmedi"
+    "a.example%252Fvideoplayback%253Fitag%253D22%2526id%253DNUM%26sig%3DSIG22%26itag%3D22%26q"
+    "uality%3Dhd720&video_id=NUM";
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+QString page(int n)
+{
+    return QString("http://www.youtube.com/watch?v=v%1").arg(n);
+}
+
+std::string key(int n)
+{
+    return CDown::GetURLToMD5(page(n)).toStdString();
+}
+
+bool isFinal(int code)
+{
+    return code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS || code == DOWNLOAD_STATE_DOWNLOAD_FAIL ||
+           code == DOWNLOAD_STATE_PARSE_FAIL;
+}
+
+class QueueEngine : public ::testing::Test {
+protected:
+    struct Event {
+        std::string key;
+        int code;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Start());
+        server.ConfineEnvironment();
+        for (int n = 1; n <= 3; ++n) {
+            fixtures::Route thumb;
+            thumb.key = "http://i.example/vi/v" + std::to_string(n) + "/default.jpg";
+            thumb.Body("jpeg " + std::to_string(n));
+            ASSERT_TRUE(server.SetRoute(thumb));
+        }
+        QDir(dir.path()).mkdir("data");
+        QDir(dir.path()).mkdir("out");
+    }
+
+    // The information service of video vN; the first `stall` seconds are a pause.
+    void servePage(int n, double stall = 0)
+    {
+        fixtures::Route info;
+        info.key = "http://www.youtube.com/get_video_info?video_id=v" + std::to_string(n);
+        info.Body(replaceAll(kInfoBody, "NUM", "v" + std::to_string(n)));
+        if (stall > 0) {
+            info.stallAfter = 1;
+            info.stallSeconds = stall;
+        }
+        ASSERT_TRUE(server.SetRoute(info));
+    }
+
+    void serveVideo(int64_t size, int64_t rate = 0)
+    {
+        fixtures::Route video;
+        video.key = "http://media.example/videoplayback";
+        video.seed = 7;
+        video.size = size;
+        video.rate = rate;
+        ASSERT_TRUE(server.SetRoute(video));
+    }
+
+    CDown& make(int max)
+    {
+        tagDownInfo info;
+        info.pfnStateCallback = &QueueEngine::relay;
+        info.strHistoryFile = dir.filePath("history.xml");
+        info.strDataPath = dir.filePath("data");
+        info.nMaxDownload = max;
+        down = std::make_unique<CDown>(&info, this);
+        tagProxyParam proxy{};
+        proxy.nProxyType = 0;
+        proxy.nPort = server.Port();
+        std::snprintf(proxy.szHost, sizeof proxy.szHost, "127.0.0.1");
+        EXPECT_EQ(down->setProxyInfo(&proxy), 1);
+        return *down;
+    }
+
+    void TearDown() override
+    {
+        if (down) {
+            for (const QString& k : down->runningKeys()) down->StopAll(k, false);
+        }
+        down.reset();
+    }
+
+    std::vector<Event> events()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+
+    // Waits (bounded) until `count` tasks have sent a final code.
+    bool waitFinals(size_t count, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] {
+            size_t finals = 0;
+            for (const Event& e : m_events) finals += isFinal(e.code);
+            return finals >= count;
+        });
+    }
+
+    bool waitFor(const std::string& k, int code,
+                 std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] {
+            for (const Event& e : m_events)
+                if (e.key == k && e.code == code) return true;
+            return false;
+        });
+    }
+
+    QTemporaryDir dir;
+    fixtures::FixtureServer server;
+    std::unique_ptr<CDown> down;
+
+private:
+    static int relay(void* owner, const char* k, int code, const void*)
+    {
+        auto* self = static_cast<QueueEngine*>(owner);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_events.push_back({k, code});
+        self->m_changed.notify_all();
+        return 0;
+    }
+
+    std::mutex m_mutex;  // guards m_events
+    std::condition_variable m_changed;
+    std::vector<Event> m_events;
+};
+
+TEST_F(QueueEngine, TwoRunTheThirdWaitsAndAllLandInTheOutputFolder)
+{
+    // The first two pages answer after a pause, so both still run when the third is added.
+    servePage(1, 1.0);
+    servePage(2, 1.0);
+    servePage(3);
+    serveVideo(200000);
+    make(2);
+    const QString out = dir.filePath("out");
+    EXPECT_TRUE(down->DoDownVideo(page(1), out, nullptr, 1, true));
+    EXPECT_TRUE(down->DoDownVideo(page(2), out, nullptr, 1, true));
+    EXPECT_FALSE(down->DoDownVideo(page(3), out, nullptr, 1, true));
+    EXPECT_EQ(down->waitingKeys(), QStringList{QString::fromStdString(key(3))});
+
+    ASSERT_TRUE(waitFinals(3));
+    // The third waited without a request; it ran once a slot was free. (Relayed events of
+    // different tasks are not ordered: the next task starts before the ended one is relayed.)
+    const std::vector<Event> all = events();
+    for (const Event& e : all) {
+        if (isFinal(e.code)) {
+            EXPECT_EQ(e.code, DOWNLOAD_STATE_DOWNLOAD_SUCCESS) << e.key;
+        }
+    }
+    EXPECT_FALSE(down->HaveDownloadingTask());
+
+    const std::string video = server.GeneratedBody(7, 200000);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const CXMLInfo* r = down->getXMLInfo(QString::fromStdString(key(n)));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->strTitle, QString("Clip v%1").arg(n));
+        EXPECT_EQ(r->llFileSize, 200000);
+        EXPECT_EQ(r->strSaveAsFileName, out + QString("/Clip v%1.").arg(n) + r->strVideoExt);
+        QFile copy(r->strSaveAsFileName);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll().toStdString(), video);
+        EXPECT_TRUE(QFile::exists(r->strImagePath));
+    }
+    // The history was saved when the tasks ended.
+    CXMLHistory saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.filePath("history.xml")));
+    EXPECT_EQ(saved.count(), 3);
+}
+
+TEST_F(QueueEngine, InformationOnlyTasksFreeTheirSlotOnTheThumbnail)
+{
+    for (int n = 1; n <= 3; ++n) servePage(n);
+    make(1);
+    const QString out = dir.filePath("out");
+    EXPECT_TRUE(down->DoDownVideo(page(1), out, nullptr, -1, true));
+    EXPECT_FALSE(down->DoDownVideo(page(2), out, nullptr, -1, true));
+    EXPECT_FALSE(down->DoDownVideo(page(3), out, nullptr, -1, true));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(waitFor(key(n), DOWNLOAD_STATE_THUMBNAIL_SUCCESS)) << n;
+    EXPECT_TRUE(down->waitingKeys().isEmpty());
+    for (int n = 1; n <= 3; ++n) {
+        const CXMLInfo* r = down->getXMLInfo(QString::fromStdString(key(n)));
+        EXPECT_EQ(r->strTitle, QString("Clip v%1").arg(n));
+        EXPECT_TRUE(r->strFileName.isEmpty());
+    }
+    // No request asked for a video.
+    for (const fixtures::LogEntry& e : server.Log())
+        EXPECT_EQ(e.url.find("videoplayback"), std::string::npos) << e.url;
+}
+
+TEST_F(QueueEngine, StopAllEndsARunningDownloadAtOnce)
+{
+    servePage(1);
+    serveVideo(4000000, 200000);  // about 20 s at this rate: still running when stopped
+    make(1);
+    ASSERT_TRUE(down->DoDownVideo(page(1), dir.filePath("out"), nullptr, 1, true));
+    ASSERT_TRUE(waitFor(key(1), DOWNLOAD_STATE_PROGRESS));
+    down->StopAll(QString::fromStdString(key(1)), true);
+    const size_t after = events().size();
+    EXPECT_FALSE(down->HaveDownloadingTask());
+    // The request is gone: nothing more arrives for it.
+    for (const Event& e : events()) EXPECT_FALSE(isFinal(e.code));
+    EXPECT_EQ(events().size(), after);
+    EXPECT_FALSE(
+        down->DoDownVideo(page(2), dir.filePath("out"), nullptr, 1, true));  // refused once
+}
+
+}  // namespace
