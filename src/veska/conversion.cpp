@@ -200,8 +200,7 @@ void Conversion::Main()
     if (result == 0)
         Report(kProgressComplete, 0);
     else
-        Report(m_lastProgress,
-               result == Transcoder::kAbandoned ? MDES_TIMELEFT_SKIPPED : MDES_TIMELEFT_FAILED);
+        Report(m_lastProgress, result == Transcoder::kAbandoned ? MDES_TIMELEFT_SKIPPED : result);
     std::lock_guard<std::mutex> hold(m_lock);
     m_done = true;
 }

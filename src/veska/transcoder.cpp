@@ -389,18 +389,19 @@ int Transcoder::EmitAudio(bool flush)
         out->nb_samples = smallLast ? n : lane.frameSize;
         out->sample_rate = lane.enc->sample_rate;
         av_channel_layout_copy(&out->ch_layout, &lane.enc->ch_layout);
-        int r = av_frame_get_buffer(out, 0);
-        if (r >= 0) {
+        int r = av_frame_get_buffer(out, 0) < 0 ? -MDES_ERR_ALLOC_MEMORY : 0;
+        if (r == 0) {
             // An encoder that takes only whole frames gets the tail padded with silence.
             av_samples_set_silence(out->data, 0, out->nb_samples, out->ch_layout.nb_channels,
                                    lane.enc->sample_fmt);
-            r = av_audio_fifo_read(lane.fifo, reinterpret_cast<void**>(out->data), n) < n ? -1 : 0;
+            if (av_audio_fifo_read(lane.fifo, reinterpret_cast<void**>(out->data), n) < n)
+                r = -MDES_ERR;
         }
         out->pts = lane.nextPts;
         lane.nextPts += out->nb_samples;
-        if (r >= 0) r = Encode(lane, out);
+        if (r == 0) r = Encode(lane, out);  // an engine code on failure
         av_frame_free(&out);
-        if (r < 0) return r < -1 ? r : -MDES_ERR;
+        if (r < 0) return r;
     }
     return 0;
 }

@@ -138,6 +138,7 @@ TEST_F(VeskaRunTest, FailedRunReportsNegativeTimeLeftAndLeavesNoFile)
         const char* name;
         std::string output;
         tagMdesExportSetting setting;
+        int code;  // the engine code the last report carries, negated, as its time left
     };
     tagMdesExportSetting h263 = Mp4Setting(100, 80);  // not an H.263 picture size
     h263.nVideoCodec = MDES_VCODEC_H263;
@@ -145,9 +146,9 @@ TEST_F(VeskaRunTest, FailedRunReportsNegativeTimeLeftAndLeavesNoFile)
     tagMdesExportSetting vp8InMp3 = Mp4Setting();
     std::strcpy(vp8InMp3.szFormat, "mp3");  // a video stream the container cannot carry
     const Row rows[] = {
-        {"missing folder", m_folder + "/none/out.mp4", Mp4Setting()},
-        {"encoder refuses size", m_folder + "/out.3gp", h263},
-        {"container without video", m_folder + "/out.mp3", vp8InMp3},
+        {"missing folder", m_folder + "/none/out.mp4", Mp4Setting(), -MDES_ERR_CREATE_OUTPUT},
+        {"encoder refuses size", m_folder + "/out.3gp", h263, -MDES_ERR_OPEN_VIDEO_CODEC},
+        {"container without video", m_folder + "/out.mp3", vp8InMp3, -MDES_ERR_WRITE_HEADER},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -158,7 +159,7 @@ TEST_F(VeskaRunTest, FailedRunReportsNegativeTimeLeftAndLeavesNoFile)
             MdesRun2(m_timeline, &id, 1, r.output.c_str(), &Recorder::Callback, &m_recorder);
         ASSERT_GE(work, 0);
         ASSERT_TRUE(m_recorder.WaitEnded(work));
-        EXPECT_EQ(m_recorder.Last(work).llTimeLeft, MDES_TIMELEFT_FAILED);
+        EXPECT_EQ(m_recorder.Last(work).llTimeLeft, r.code);
         EXPECT_TRUE(Files().empty());
     }
 }
@@ -259,7 +260,7 @@ TEST_F(VeskaRunTest, NothingToWriteFailsTheRun)
     const int work = MdesRun2(m_timeline, &id, 1, output.c_str(), &Recorder::Callback, &m_recorder);
     ASSERT_GE(work, 0);
     ASSERT_TRUE(m_recorder.WaitEnded(work));
-    EXPECT_EQ(m_recorder.Last(work).llTimeLeft, MDES_TIMELEFT_FAILED);
+    EXPECT_EQ(m_recorder.Last(work).llTimeLeft, -MDES_ERR_NO_MEDIA_STREAM);
     EXPECT_EQ(Files(), std::vector<std::string>{"video-only.mp4"});
 }
 

@@ -27,10 +27,10 @@ struct tagTMdesProgInfo {
     int32_t nProgress;   // hundredths of a percent; 10000 = complete
     int64_t llTimeUsed;  // milliseconds spent converting, pauses excluded
     int64_t llTimeLeft;  // estimated milliseconds left; 0 when finished; negative = ended
-                         // without output: MDES_TIMELEFT_FAILED or MDES_TIMELEFT_SKIPPED
+                         // without output: MDES_TIMELEFT_SKIPPED, or the negated engine code
+                         // of the failure (-3 and below; its text by MdesGetErrorText)
 };
 
-constexpr int64_t MDES_TIMELEFT_FAILED = -1;   // the run failed; nothing was written
 constexpr int64_t MDES_TIMELEFT_SKIPPED = -2;  // the run was abandoned by MdesSkip
 
 // Codec identifiers of the export settings. 0 lets the engine take the output format's own
