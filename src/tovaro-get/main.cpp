@@ -7,8 +7,8 @@
 
 #include "tovaro-get/filemode.h"
 #include "tovaro-get/options.h"
-#include "tovaro-get/profilemode.h"
 #include "tovaro-get/pagemode.h"
+#include "tovaro-get/profilemode.h"
 
 namespace {
 

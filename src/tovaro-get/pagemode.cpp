@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,7 +20,9 @@
 #include <QString>
 
 #include "fetchcore/download_inf.h"
+#include "formats/profilelist.h"
 #include "jobs/down.h"
+#include "transcode/convert.h"
 
 namespace {
 
@@ -35,6 +38,14 @@ struct Progress {
     std::map<std::string, std::string> titles;
     std::vector<std::string> toStop;  // ended with -1: the main thread frees their slots
     bool bStopped = false;            // SIGINT or SIGTERM
+
+    // With --profile: downloads to convert, as the app hands them over on code 4.
+    bool bConvert = false;
+    std::vector<std::string> toConvert;     // downloaded: the main thread starts their conversion
+    std::deque<std::string> waitConvert;    // refused while four runs were active
+    std::map<int, std::string> converting;  // work id -> key
+    std::map<std::string, bool> converted;  // key -> the conversion succeeded
+    std::map<int, int> endedEarly;  // work id -> 0 or the failure's code, before it was listed
 };
 
 bool IsFinal(int code, bool infoOnly)
@@ -77,6 +88,8 @@ int OnEvent(void* owner, const char* key, int code, const void* payload)
         IsFinal(code, progress->bInfoOnly)) {
         progress->finals[key] = code;
         if (code == DOWNLOAD_STATE_NONE) progress->toStop.push_back(key);
+        if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS && progress->bConvert)
+            progress->toConvert.push_back(key);
         if (!progress->bEvents) {
             const bool done = code == (progress->bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
                                                            : DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
@@ -126,6 +139,83 @@ private:
     std::thread m_thread;
 };
 
+// Records and prints the end of a task's conversion. Called with the progress lock held.
+void ConversionEnded(Progress& progress, const std::string& key, bool finished, int code)
+{
+    const std::string& title = progress.titles[key];
+    const char* name = title.empty() ? key.c_str() : title.c_str();
+    progress.converted[key] = finished;
+    if (finished)
+        std::fprintf(stderr, "%s%s: converted\n", progress.bTerminal ? "\r" : "", name);
+    else
+        std::fprintf(stderr, "%s%s: conversion failed:%s\n", progress.bTerminal ? "\r" : "", name,
+                     MdesGetErrorText(code));
+    progress.changed.notify_all();
+}
+
+// The converter's progress callback, on a media engine thread; user is the Progress.
+int OnConvertProgress(tagTMdesProgInfo* info, void* user)
+{
+    auto* progress = static_cast<Progress*>(user);
+    std::lock_guard<std::mutex> guard(progress->lock);
+    const bool finished = info->nProgress == 10000 && info->llTimeLeft == 0;
+    const bool ended = finished || info->llTimeLeft < 0;
+    const int code = finished ? 0 : static_cast<int>(info->llTimeLeft);
+    auto it = progress->converting.find(info->nWorkID);
+    if (it == progress->converting.end()) {
+        // A run may end before its start has been recorded; the start then picks this up.
+        if (ended) progress->endedEarly[info->nWorkID] = code;
+        return 0;
+    }
+    const std::string key = it->second;
+    if (ended) {
+        progress->converting.erase(it);
+        ConversionEnded(*progress, key, finished, code);
+    } else if (progress->bTerminal) {
+        const std::string& title = progress->titles[key];
+        std::fprintf(stderr, "\rconverting %6.2f%%  %s   ", info->nProgress / 100.0,
+                     title.empty() ? key.c_str() : title.c_str());
+        std::fflush(stderr);
+    }
+    return 0;
+}
+
+// Hands a downloaded task to the converter as the app does on code 4. Called with the progress
+// lock held; releases it around the calls into CDown and the converter (CDown relays its
+// events with its own lock held, and those events take the progress lock).
+void StartConversion(Progress& progress, std::unique_lock<std::mutex>& lock, CDown& down,
+                     CConvert& convert, const std::string& key)
+{
+    const QString qkey = QString::fromStdString(key);
+    lock.unlock();
+    tagConvertInfo info;
+    const bool have = down.getConvertInfo(qkey, &info);
+    int fileId = -1, workId = -1;
+    const int r = have ? convert.ConvertVideo(&info, fileId, workId) : -MDES_ERR_INVALID_PARAM;
+    if (r >= 0 && r != CONVERT_NOTHING_TO_DO)
+        down.ReNameSaveAsFileName(qkey, info.strDstFile, info.desc.fileTypeExt);
+    lock.lock();
+
+    const std::string& title = progress.titles[key];
+    const char* name = title.empty() ? key.c_str() : title.c_str();
+    if (r == CONVERT_NOTHING_TO_DO) {
+        progress.converted[key] = true;
+        std::fprintf(stderr, "%s: already in the profile's format\n", name);
+    } else if (r == -MDES_ERR_OVER_MAX_RUN) {
+        progress.waitConvert.push_back(key);
+    } else if (r < 0) {
+        ConversionEnded(progress, key, false, r);
+    } else if (progress.endedEarly.count(workId)) {
+        const int code = progress.endedEarly[workId];
+        progress.endedEarly.erase(workId);
+        ConversionEnded(progress, key, code == 0, code);
+    } else {
+        progress.converting[workId] = key;
+        std::fprintf(stderr, "%s%s: converting to %s\n", progress.bTerminal ? "\r" : "", name,
+                     info.strDstFile.toLocal8Bit().constData());
+    }
+}
+
 bool ParseProxy(const std::string& text, tagProxyParam& proxy)
 {
     const auto colon = text.rfind(':');
@@ -146,10 +236,20 @@ bool ParseProxy(const std::string& text, tagProxyParam& proxy)
 
 int RunPageMode(const Options& options)
 {
+    Profile_Desc profile;
     if (!options.strProfile.empty()) {
-        std::fprintf(stderr, "tovaro-get: --profile is not built yet\n");
-        return EXIT_USAGE;
+        CProfileList profiles;
+        profiles.Load(CProfileList::DefaultPath());
+        const tagProfileEntry* entry =
+            profiles.find(QString::fromLocal8Bit(options.strProfile.c_str()));
+        if (!entry) {
+            std::fprintf(stderr, "tovaro-get: unknown profile %s (see --list-profiles)\n",
+                         options.strProfile.c_str());
+            return EXIT_USAGE;
+        }
+        profile = entry->desc;
     }
+    const bool convert = !options.strProfile.empty() && !options.bInfoOnly;
     tagProxyParam proxy{};
     if (!options.strProxy.empty() && !ParseProxy(options.strProxy, proxy)) {
         std::fprintf(stderr, "tovaro-get: --proxy needs HOST:PORT\n");
@@ -177,7 +277,13 @@ int RunPageMode(const Options& options)
     progress.bEvents = options.bEvents;
     progress.bInfoOnly = options.bInfoOnly;
     progress.bTerminal = !options.bEvents && ::isatty(STDERR_FILENO);
+    progress.bConvert = convert;
     SignalWatcher watcher(progress);  // before any engine thread exists, so they inherit the mask
+
+    // The converter's timeline outlives the converter's runs: it is released (which ends them
+    // and waits for their threads) before the CConvert they report to goes away.
+    void* timeline = convert ? CConvertInit(TOVARO_APP_ID, -1) : nullptr;
+    CConvert converter(timeline, &progress, &OnConvertProgress);
 
     tagDownInfo info;
     info.pfnStateCallback = &OnEvent;
@@ -203,15 +309,33 @@ int RunPageMode(const Options& options)
             std::lock_guard<std::mutex> guard(progress.lock);
             if (progress.bStopped) break;
         }
-        down.DoDownVideo(url, saveTo, nullptr, options.bInfoOnly ? -1 : 1, true);
+        down.DoDownVideo(url, saveTo, options.strProfile.empty() ? nullptr : &profile,
+                         options.bInfoOnly ? -1 : 1, options.strProfile.empty());
     }
 
     std::unique_lock<std::mutex> lock(progress.lock);
     for (;;) {
         progress.changed.wait(lock, [&] {
-            return progress.bStopped || !progress.toStop.empty() ||
-                   progress.finals.size() == progress.keys.size();
+            const bool canConvert = !progress.waitConvert.empty() && progress.converting.size() < 4;
+            return progress.bStopped || !progress.toStop.empty() || !progress.toConvert.empty() ||
+                   canConvert ||
+                   (progress.finals.size() == progress.keys.size() && progress.converting.empty() &&
+                    progress.waitConvert.empty());
         });
+        if (progress.bStopped) break;
+        if (!progress.toConvert.empty() || !progress.waitConvert.empty()) {
+            // Refused ones are tried again first, oldest first, as long as runs free up.
+            std::vector<std::string> keys;
+            while (!progress.waitConvert.empty() && progress.converting.size() < 4) {
+                keys.push_back(progress.waitConvert.front());
+                progress.waitConvert.pop_front();
+            }
+            keys.insert(keys.end(), progress.toConvert.begin(), progress.toConvert.end());
+            progress.toConvert.clear();
+            for (const std::string& key : keys)
+                StartConversion(progress, lock, down, converter, key);
+            if (!keys.empty()) continue;
+        }
         if (!progress.toStop.empty()) {
             // A task that produced nothing keeps its slot in CDown until it is stopped.
             std::vector<std::string> keys;
@@ -225,6 +349,9 @@ int RunPageMode(const Options& options)
     }
     const bool stopped = progress.bStopped;
     lock.unlock();
+
+    // Conversions still running (only after a stop) are abandoned.
+    CConvertUnInit(timeline);
 
     if (stopped) {
         // Waiting keys leave the queue first, so that freeing a slot starts nothing; running
@@ -241,5 +368,11 @@ int RunPageMode(const Options& options)
         options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
     for (const auto& entry : progress.finals)
         if (entry.second != wanted) return EXIT_SOME_FAILED;
+    if (convert) {
+        for (const std::string& key : progress.keys) {
+            auto it = progress.converted.find(key);
+            if (it == progress.converted.end() || !it->second) return EXIT_SOME_FAILED;
+        }
+    }
     return EXIT_ALL_DONE;
 }
