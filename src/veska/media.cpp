@@ -53,7 +53,7 @@ int ProbeMedia(const std::string& path, Media* media)
         }
     }
     if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
-        media->durationMs = ToMilliseconds(input->duration, AV_TIME_BASE_Q);
+        media->durationMs = ToMilliseconds(input->duration, kAvTimeBase);
     avformat_close_input(&input);
     return media->hasVideo || media->hasAudio ? 0 : -MDES_ERR_NO_MEDIA_STREAM;
 }

@@ -102,7 +102,7 @@ int Transcoder::OpenDecoder(Lane& lane, int index)
     lane.dec->thread_count = 0;  // as many as the machine has, like the ffmpeg command
     if (avcodec_open2(lane.dec, decoder, nullptr) < 0) return -1;
     const int64_t start = m_input->start_time != AV_NOPTS_VALUE ? m_input->start_time : 0;
-    lane.startTs = av_rescale_q(start, AV_TIME_BASE_Q, lane.in->time_base);
+    lane.startTs = av_rescale_q(start, kAvTimeBase, lane.in->time_base);
     return 0;
 }
 

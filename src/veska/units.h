@@ -13,6 +13,9 @@ namespace veska {
 
 constexpr int kProgressComplete = 10000;  // hundredths of a percent
 
+// AV_TIME_BASE_Q without its compound literal, which is not C++.
+constexpr AVRational kAvTimeBase{1, AV_TIME_BASE};
+
 inline int64_t ToMilliseconds(int64_t ts, AVRational timeBase)
 {
     return av_rescale_q(ts, timeBase, AVRational{1, 1000});
