@@ -114,7 +114,5 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, options, problem)) return Usage(problem.c_str());
     if (options.bFile) return RunFileMode(options);
     if (options.bListProfiles) return RunListProfiles(options);
-    if (!options.bListProfiles) return RunPageMode(options);
-    std::fprintf(stderr, "tovaro-get: this form is not built yet\n");
-    return EXIT_USAGE;
+    return RunPageMode(options);
 }

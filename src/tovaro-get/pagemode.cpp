@@ -32,21 +32,41 @@ struct Progress {
     std::condition_variable changed;
     bool bEvents = false;
     bool bInfoOnly = false;
-    bool bTerminal = false;
     std::set<std::string> keys;         // the tasks of this run
     std::map<std::string, int> finals;  // key -> final code
-    std::map<std::string, std::string> titles;
-    std::vector<std::string> toStop;  // ended with -1: the main thread frees their slots
-    bool bStopped = false;            // SIGINT or SIGTERM
+    struct Shown {
+        double dTotal = 0;  // bytes
+        double dPercent = 0;
+        double dSpeed = 0;  // bytes per second
+        bool bProgress = false;
+    };
+    std::map<std::string, Shown> shown;  // the progress line's values per key
+    std::vector<std::string> toStop;     // ended with -1: the main thread frees their slots
+    bool bStopped = false;               // SIGINT or SIGTERM
 
     // With --profile: downloads to convert, as the app hands them over on code 4.
     bool bConvert = false;
     std::vector<std::string> toConvert;     // downloaded: the main thread starts their conversion
     std::deque<std::string> waitConvert;    // refused while four runs were active
     std::map<int, std::string> converting;  // work id -> key
-    std::map<std::string, bool> converted;  // key -> the conversion succeeded
     std::map<int, int> endedEarly;  // work id -> 0 or the failure's code, before it was listed
+    std::map<std::string, bool> converted;       // key -> the conversion succeeded
+    std::map<std::string, std::string> outputs;  // key -> the converted file
+    bool bConvertLine = false;                   // a conversion progress line is showing
 };
+
+std::string HumanSize(double bytes)
+{
+    const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    int unit = 0;
+    while (bytes >= 1024 && unit < 4) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    return text;
+}
 
 bool IsFinal(int code, bool infoOnly)
 {
@@ -74,29 +94,37 @@ int OnEvent(void* owner, const char* key, int code, const void* payload)
     const double value = p ? p->dValue : 0;
     const std::string text = OneLine(p ? p->szText : nullptr);
     std::lock_guard<std::mutex> guard(progress->lock);
+    const bool final = progress->keys.count(key) && !progress->finals.count(key) &&
+                       IsFinal(code, progress->bInfoOnly);
     if (progress->bEvents) {
         std::printf("%s\t%d\t%.17g\t%s\n", key, code, value, text.c_str());
         std::fflush(stdout);
-    } else if (code == DOWNLOAD_STATE_TITLE) {
-        progress->titles[key] = text;
-        std::fprintf(stderr, "%s%s\n", progress->bTerminal ? "\r" : "", text.c_str());
-    } else if (code == DOWNLOAD_STATE_PROGRESS && progress->bTerminal) {
-        std::fprintf(stderr, "\r%6.2f%%  %s   ", value, progress->titles[key].c_str());
+    } else {
+        Progress::Shown& shown = progress->shown[key];
+        if (code == DOWNLOAD_STATE_TITLE) std::fprintf(stderr, "%s\n", text.c_str());
+        if (code == DOWNLOAD_STATE_FILE_SIZE) shown.dTotal = value;
+        if (code == DOWNLOAD_STATE_PROGRESS) shown.dPercent = value;
+        if (code == DOWNLOAD_STATE_SPEED) shown.dSpeed = value;
+        if (code == DOWNLOAD_STATE_PROGRESS || code == DOWNLOAD_STATE_SPEED) {
+            std::fprintf(stderr, "\r%6.2f%%  %s  %s/s   ", shown.dPercent,
+                         HumanSize(shown.dTotal).c_str(), HumanSize(shown.dSpeed).c_str());
+            shown.bProgress = true;
+        }
+        if (final) {
+            if (shown.bProgress) std::fputc('\n', stderr);
+            if (code == (progress->bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
+                                             : DOWNLOAD_STATE_DOWNLOAD_SUCCESS))
+                std::fprintf(stderr, "%s\n", text.c_str());
+            else
+                std::fprintf(stderr, "tovaro-get: failed (code %d)\n", code);
+        }
         std::fflush(stderr);
     }
-    if (progress->keys.count(key) && !progress->finals.count(key) &&
-        IsFinal(code, progress->bInfoOnly)) {
+    if (final) {
         progress->finals[key] = code;
         if (code == DOWNLOAD_STATE_NONE) progress->toStop.push_back(key);
         if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS && progress->bConvert)
             progress->toConvert.push_back(key);
-        if (!progress->bEvents) {
-            const bool done = code == (progress->bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
-                                                           : DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
-            const std::string& title = progress->titles[key];
-            std::fprintf(stderr, "%s%s: %s (code %d)\n", progress->bTerminal ? "\r" : "",
-                         title.empty() ? key : title.c_str(), done ? "done" : "failed", code);
-        }
     }
     progress->changed.notify_all();
     return 0;
@@ -142,13 +170,14 @@ private:
 // Records and prints the end of a task's conversion. Called with the progress lock held.
 void ConversionEnded(Progress& progress, const std::string& key, bool finished, int code)
 {
-    const std::string& title = progress.titles[key];
-    const char* name = title.empty() ? key.c_str() : title.c_str();
+    const std::string& output = progress.outputs[key];
     progress.converted[key] = finished;
+    if (progress.bConvertLine) std::fputc('\n', stderr);
+    progress.bConvertLine = false;
     if (finished)
-        std::fprintf(stderr, "%s%s: converted\n", progress.bTerminal ? "\r" : "", name);
+        std::fprintf(stderr, "%s\n", output.c_str());
     else
-        std::fprintf(stderr, "%s%s: conversion failed:%s\n", progress.bTerminal ? "\r" : "", name,
+        std::fprintf(stderr, "tovaro-get: conversion to %s failed:%s\n", output.c_str(),
                      MdesGetErrorText(code));
     progress.changed.notify_all();
 }
@@ -171,11 +200,11 @@ int OnConvertProgress(tagTMdesProgInfo* info, void* user)
     if (ended) {
         progress->converting.erase(it);
         ConversionEnded(*progress, key, finished, code);
-    } else if (progress->bTerminal) {
-        const std::string& title = progress->titles[key];
-        std::fprintf(stderr, "\rconverting %6.2f%%  %s   ", info->nProgress / 100.0,
-                     title.empty() ? key.c_str() : title.c_str());
+    } else if (!progress->bEvents) {
+        std::fprintf(stderr, "\rconverting %6.2f%%, %lld s left   ", info->nProgress / 100.0,
+                     static_cast<long long>(info->llTimeLeft / 1000));
         std::fflush(stderr);
+        progress->bConvertLine = true;
     }
     return 0;
 }
@@ -196,11 +225,11 @@ void StartConversion(Progress& progress, std::unique_lock<std::mutex>& lock, CDo
         down.ReNameSaveAsFileName(qkey, info.strDstFile, info.desc.fileTypeExt);
     lock.lock();
 
-    const std::string& title = progress.titles[key];
-    const char* name = title.empty() ? key.c_str() : title.c_str();
+    progress.outputs[key] = info.strDstFile.toLocal8Bit().toStdString();
     if (r == CONVERT_NOTHING_TO_DO) {
         progress.converted[key] = true;
-        std::fprintf(stderr, "%s: already in the profile's format\n", name);
+        std::fprintf(stderr, "already in the profile's format: %s\n",
+                     info.strSrcFile.toLocal8Bit().constData());
     } else if (r == -MDES_ERR_OVER_MAX_RUN) {
         progress.waitConvert.push_back(key);
     } else if (r < 0) {
@@ -211,8 +240,6 @@ void StartConversion(Progress& progress, std::unique_lock<std::mutex>& lock, CDo
         ConversionEnded(progress, key, code == 0, code);
     } else {
         progress.converting[workId] = key;
-        std::fprintf(stderr, "%s%s: converting to %s\n", progress.bTerminal ? "\r" : "", name,
-                     info.strDstFile.toLocal8Bit().constData());
     }
 }
 
@@ -257,10 +284,11 @@ int RunPageMode(const Options& options)
     }
     const QString data = QString::fromLocal8Bit(
         options.strDataDir.empty() ? DefaultDataDir().c_str() : options.strDataDir.c_str());
+    // Without --save-to the downloads stay in the data folder and nothing is copied.
+    const bool copy = !options.strSaveTo.empty();
     const QString saveTo =
-        options.strSaveTo.empty()
-            ? QDir::currentPath()
-            : QFileInfo(QString::fromLocal8Bit(options.strSaveTo.c_str())).absoluteFilePath();
+        copy ? QFileInfo(QString::fromLocal8Bit(options.strSaveTo.c_str())).absoluteFilePath()
+             : data;
     for (const QString& folder : {data, saveTo}) {
         if (!QDir().mkpath(folder)) {
             std::fprintf(stderr, "tovaro-get: cannot create %s\n",
@@ -276,7 +304,6 @@ int RunPageMode(const Options& options)
     Progress progress;
     progress.bEvents = options.bEvents;
     progress.bInfoOnly = options.bInfoOnly;
-    progress.bTerminal = !options.bEvents && ::isatty(STDERR_FILENO);
     progress.bConvert = convert;
     SignalWatcher watcher(progress);  // before any engine thread exists, so they inherit the mask
 
@@ -309,8 +336,9 @@ int RunPageMode(const Options& options)
             std::lock_guard<std::mutex> guard(progress.lock);
             if (progress.bStopped) break;
         }
+        // With a profile the task is converted, not copied in its original format.
         down.DoDownVideo(url, saveTo, options.strProfile.empty() ? nullptr : &profile,
-                         options.bInfoOnly ? -1 : 1, options.strProfile.empty());
+                         options.bInfoOnly ? -1 : 1, copy && options.strProfile.empty());
     }
 
     std::unique_lock<std::mutex> lock(progress.lock);
@@ -362,7 +390,7 @@ int RunPageMode(const Options& options)
     down.AutoSaveXmlFile();
 
     lock.lock();
-    if (progress.bTerminal) std::fputc('\n', stderr);
+    if (stopped && !options.bEvents) std::fprintf(stderr, "\ntovaro-get: interrupted\n");
     if (stopped || progress.finals.size() != progress.keys.size()) return EXIT_SOME_FAILED;
     const int wanted =
         options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
@@ -376,3 +404,13 @@ int RunPageMode(const Options& options)
     }
     return EXIT_ALL_DONE;
 }
+
+#if defined(__SANITIZE_THREAD__)
+// Thread-sanitizer builds only: Qt is not built with the sanitizer, so the locks inside the
+// thread pool that releases CDown's requests are invisible to it, and the pool's own
+// bookkeeping looks like a race. Reports of calls made from within libQt6Core are dropped.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n";
+}
+#endif

@@ -1,25 +1,20 @@
-// tovaro-get URL... (the page form through CDown), run as a program against the fixture server.
+// tovaro-get's page mode, run as a program with the fixture server as its proxy.
 
-#include <algorithm>
+#include <fcntl.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <QCryptographicHash>
-#include <QString>
 
 #include "fixtureserver.h"
 #include "mediaclips.h"
@@ -28,36 +23,45 @@ extern char** environ;
 
 namespace {
 
-// The three-format answer of tests/fixtures/youtube, with NUM for the video id.
-const char* const kInfoBody =
-    "status=ok&title=Clip+NUM&thumbnail_url=http%3A%5C%2F%5C%2Fi.example%5C%2Fvi%5C%2FNUM%5C%"
-    "2Fdefault.jpg&fmt_list=22%2F1280x720%2F9%2F0%2F115%2C43%2F640x360%2F99%2F0%2F0%2C18%2F640"
-    "x360%2F9%2F0%2F115&url_encoded_fmt_stream_map=itag%3D18%26url%3Dhttp%253A%252F%252Fmedi"
-    "a.example%252Fvideoplayback%253Fitag%253D18%2526id%253DNUM%26sig%3DSIG18%26quality%3Dmed"
-    "ium%2Cquality%3Dmedium%26itag%3D43%26url%3Dhttp%253A%252F%252Fmedia.example%252Fvideopla"
-    "yback%253Fitag%253D43%2526id%253DNUM%26signature%3DSIG43%2Curl%3Dhttp%253A%252F%252Fmedi"
-    "a.example%252Fvideoplayback%253Fitag%253D22%2526id%253DNUM%26sig%3DSIG22%26itag%3D22%26q"
-    "uality%3Dhd720&video_id=NUM";
+const char* const kWatch = "http://www.youtube.com/watch?v=abc";
+// MD5 of kWatch in upper-case hexadecimal: the task key.
+const char* const kKey = "AA71F37F418F0001A7D3AA475D3520C1";
+const char* const kInfo = "http://www.youtube.com/get_video_info?video_id=abc";
+const int64_t kSize = 2 * 1048576;
 
-std::string Page(int n)
+// An information-service answer with a title, maybe a thumbnail and one signed video.
+std::string ServiceAnswer(bool thumbnail)
 {
-    return "http://www.youtube.com/watch?v=v" + std::to_string(n);
+    std::string answer = "status=ok&title=Tom+%26+Jerry";
+    if (thumbnail) answer += "&thumbnail_url=http%3A%2F%2Fi.fixture.test%2Fvi%2Fabc%2Fdefault.jpg";
+    return answer +
+           "&fmt_list=22%2F1280x720%2C18%2F640x360&url_encoded_fmt_stream_map=itag%3D22%26url%3D"
+           "http%253A%252F%252Fmedia.fixture.test%252Fvideoplayback%253Fitag%253D22%26sig%3DS"
+           "&video_id=abc";
 }
 
-std::string Key(const std::string& url)
+std::vector<std::string> Lines(const std::string& text)
 {
-    return QCryptographicHash::hash(QByteArray::fromStdString(url), QCryptographicHash::Md5)
-        .toHex()
-        .toUpper()
-        .toStdString();
+    std::vector<std::string> lines;
+    std::string::size_type from = 0;
+    for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+        lines.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    return lines;
 }
 
-struct Line {
-    std::string key;
-    int code = 0;
-    std::string value;
-    std::string text;
-};
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string::size_type from = 0;
+    for (auto at = line.find('\t'); at != std::string::npos; at = line.find('\t', from)) {
+        fields.push_back(line.substr(from, at - from));
+        from = at + 1;
+    }
+    fields.push_back(line.substr(from));
+    return fields;
+}
 
 class PageModeTest : public ::testing::Test {
 protected:
@@ -68,20 +72,10 @@ protected:
         char folder[] = "/tmp/tovaro-get-page-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         dir = folder;
-        for (int n = 1; n <= 3; ++n) {
-            fixtures::Route info;
-            info.key = "http://www.youtube.com/get_video_info?video_id=v" + std::to_string(n);
-            std::string body = kInfoBody;
-            for (size_t at; (at = body.find("NUM")) != std::string::npos;)
-                body.replace(at, 3, "v" + std::to_string(n));
-            info.Body(body);
-            ASSERT_TRUE(server.SetRoute(info));
-            fixtures::Route thumb;
-            thumb.key = "http://i.example/vi/v" + std::to_string(n) + "/default.jpg";
-            thumb.Body("jpeg");
-            ASSERT_TRUE(server.SetRoute(thumb));
-        }
-        ServeVideo(0);
+        fixtures::Route thumb;
+        thumb.key = "/vi/abc/default.jpg";
+        thumb.Body("jpeg");
+        ASSERT_TRUE(server.SetRoute(thumb));
     }
     void TearDown() override
     {
@@ -89,46 +83,42 @@ protected:
         std::system(("rm -rf '" + dir + "'").c_str());
     }
 
-    void ServeVideo(int64_t rate)
+    void Serve(bool thumbnail, int64_t rate = 0)
     {
+        fixtures::Route info;
+        info.key = kInfo;
+        info.Body(ServiceAnswer(thumbnail));
+        ASSERT_TRUE(server.SetRoute(info));
         fixtures::Route video;
-        video.key = "http://media.example/videoplayback";
-        video.seed = 11;
-        video.size = 300000;
+        video.key = "/videoplayback";
+        video.seed = 5;
+        video.size = kSize;
         video.rate = rate;
         ASSERT_TRUE(server.SetRoute(video));
     }
 
-    std::vector<std::string> Args(std::vector<std::string> extra)
+    // Starts tovaro-get with its standard output and error going to files in the test folder.
+    pid_t Start(std::vector<std::string> args)
     {
-        std::vector<std::string> args = {"--data",    dir + "/data",
-                                         "--save-to", dir + "/out",
-                                         "--history", dir + "/history.xml",
-                                         "--proxy",   "127.0.0.1:" + std::to_string(server.Port())};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-
-    // Starts the program with standard output into a file.
-    pid_t Start(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> all = {TOVARO_GET_BINARY};
+        std::vector<std::string> all = {TOVARO_GET_BINARY, "--data", dir + "/data", "--proxy",
+                                        "127.0.0.1:" + std::to_string(server.Port())};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout").c_str(),
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, (dir + "/out").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr").c_str(),
+        posix_spawn_file_actions_addopen(&files, 2, (dir + "/err").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&files);
         return pid;
     }
 
+    // Exit status, or -1 when the program did not end within the bound (it is killed).
     static int Wait(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60))
     {
         const auto until = std::chrono::steady_clock::now() + limit;
@@ -144,155 +134,162 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    int Run(const std::vector<std::string>& args) { return Wait(Start(Args(args))); }
+    int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+    std::string Out() const { return fixtures::ReadFile(dir + "/out"); }
+    std::string Err() const { return fixtures::ReadFile(dir + "/err"); }
 
-    std::vector<Line> Events()
+    int StoredRows() const
     {
-        std::vector<Line> lines;
-        std::istringstream in(fixtures::ReadFile(dir + "/stdout"));
-        for (std::string text; std::getline(in, text);) {
-            Line line;
-            std::istringstream fields(text);
-            std::string code;
-            std::getline(fields, line.key, '\t');
-            std::getline(fields, code, '\t');
-            std::getline(fields, line.value, '\t');
-            std::getline(fields, line.text);
-            line.code = std::atoi(code.c_str());
-            lines.push_back(line);
+        int rows = -1;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((dir + "/data/downloader.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM DownloadingTaskDetail", -1, &s,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW) {
+                rows = sqlite3_column_int(s, 0);
+            }
+            sqlite3_finalize(s);
         }
-        return lines;
-    }
-
-    std::vector<int> Codes(const std::string& key)
-    {
-        std::vector<int> codes;
-        for (const Line& l : Events())
-            if (l.key == key) codes.push_back(l.code);
-        return codes;
+        sqlite3_close(db);
+        return rows;
     }
 
     fixtures::FixtureServer server;
     std::string dir;
 };
 
-TEST_F(PageModeTest, DownloadsThroughTheQueueAndReportsEveryEvent)
+TEST_F(PageModeTest, EventsAreOneLinePerEngineCall)
 {
-    EXPECT_EQ(Run({"--max", "1", "--events", Page(1), Page(2), Page(1)}), 0);
-    const std::string video = server.GeneratedBody(11, 300000);
-    for (int n = 1; n <= 2; ++n) {
-        SCOPED_TRACE(n);
-        const std::vector<int> codes = Codes(Key(Page(n)));
-        ASSERT_FALSE(codes.empty());
-        EXPECT_EQ(codes.front(), 8);
-        EXPECT_EQ(codes.back(), 4);
-        // An address without an extension gives the engine's default, flv.
-        EXPECT_EQ(fixtures::ReadFile(dir + "/out/Clip v" + std::to_string(n) + ".flv"), video);
+    Serve(true);
+    EXPECT_EQ(Run({"--events", kWatch}), 0);
+    const std::vector<std::string> lines = Lines(Out());
+    ASSERT_GE(lines.size(), 4u);
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = Fields(line);
+        ASSERT_EQ(f.size(), 4u) << line;
+        EXPECT_EQ(f[0], kKey);
     }
-    for (const Line& l : Events()) {
-        if (l.code == 8) {
-            EXPECT_EQ(l.text.substr(0, 6), "Clip v");
-        }
-        if (l.code == 13) {
-            EXPECT_EQ(l.value, "300000");
-        }
-        if (l.code == 6 || l.code == 5 || l.code == 13) {
-            EXPECT_TRUE(l.text.empty());
+    EXPECT_EQ(lines.front(), std::string(kKey) + "\t8\t0\tTom & Jerry");
+    EXPECT_EQ(lines[1], std::string(kKey) + "\t9\t0\t" + dir + "/data/" + kKey + "_img.jpg");
+    EXPECT_EQ(lines.back(), std::string(kKey) + "\t4\t0\t" + dir + "/data/" + kKey + "_video.flv");
+    bool sawSize = false;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = Fields(line);
+        if (f[1] == "13") {
+            EXPECT_EQ(f[2], std::to_string(kSize));
+            EXPECT_EQ(f[3], "");
+            sawSize = true;
         }
     }
-    // The history holds both tasks (the address given twice is one task).
-    const std::string history = fixtures::ReadFile(dir + "/history.xml");
-    EXPECT_NE(history.find("<MD5Code>" + Key(Page(1)) + "</MD5Code>"), std::string::npos);
-    EXPECT_NE(history.find("<MD5Code>" + Key(Page(2)) + "</MD5Code>"), std::string::npos);
-    EXPECT_EQ(history.find("<MD5Code>" + Key(Page(3)) + "</MD5Code>"), std::string::npos);
-
-    // A later run keeps the earlier records.
-    EXPECT_EQ(Run({"--info-only", "--events", Page(3)}), 0);
-    const std::string after = fixtures::ReadFile(dir + "/history.xml");
-    for (int n = 1; n <= 3; ++n)
-        EXPECT_NE(after.find("<MD5Code>" + Key(Page(n)) + "</MD5Code>"), std::string::npos) << n;
+    EXPECT_TRUE(sawSize);
+    EXPECT_EQ(fixtures::ReadFile(dir + "/data/" + kKey + "_video.flv"),
+              server.GeneratedBody(5, kSize));
 }
 
-TEST_F(PageModeTest, InformationOnlyEndsWithTheThumbnail)
+TEST_F(PageModeTest, ExitStatusFollowsTheFinalCodes)
 {
-    EXPECT_EQ(Run({"--info-only", "--max", "1", "--events", Page(1), Page(2)}), 0);
-    for (int n = 1; n <= 2; ++n) {
-        const std::vector<int> codes = Codes(Key(Page(n)));
-        ASSERT_FALSE(codes.empty()) << n;
-        EXPECT_EQ(codes.back(), 9) << n;
+    struct Row {
+        const char* name;
+        bool thumbnail;
+        std::vector<std::string> args;
+        int status;
+        const char* lastCode;
+    };
+    const std::vector<Row> rows = {
+        {"information only ends with 9", true, {"--events", "--info-only", kWatch}, 0, "9"},
+        {"information only without thumbnail ends with -1",
+         false,
+         {"--events", "--info-only", kWatch},
+         1,
+         "-1"},
+        {"site without parser", true, {"--events", "http://vimeo.com/1"}, 1, "7"},
+        {"refused address", true, {"--events", "http://www.example.com/1"}, 1, "7"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Serve(r.thumbnail);
+        EXPECT_EQ(Run(r.args), r.status);
+        const std::vector<std::string> lines = Lines(Out());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(Fields(lines.back())[1], r.lastCode);
     }
-    for (const fixtures::LogEntry& e : server.Log())
-        EXPECT_EQ(e.url.find("videoplayback"), std::string::npos) << e.url;
 }
 
-TEST_F(PageModeTest, FailuresGiveStatusOne)
+TEST_F(PageModeTest, UsageErrorsExitWithTwo)
 {
-    fixtures::Route missing;
-    missing.key = "http://www.youtube.com/get_video_info?video_id=v2";
-    missing.status = 404;
-    ASSERT_TRUE(server.SetRoute(missing));
-    EXPECT_EQ(Run({"--events", "http://x", Page(1), Page(2)}), 1);
-    EXPECT_EQ(Codes(Key("http://x")), std::vector<int>{7});  // refused at once
-    EXPECT_EQ(Codes(Key(Page(1))).back(), 4);
-    EXPECT_EQ(Codes(Key(Page(2))).back(), 7);
-    EXPECT_EQ(Run({"--proxy", "nonsense", Page(1)}), 2);
-    EXPECT_EQ(Run({"--profile", "wmv", Page(1)}), 2);
+    EXPECT_EQ(Run({"--proxy", "nohost", kWatch}), 2);
+    EXPECT_EQ(Run({"--proxy", "127.0.0.1:0", kWatch}), 2);
+    EXPECT_EQ(Run({"--profile", "wmv", kWatch}), 2);
 }
 
-TEST_F(PageModeTest, InterruptStopsAndKeepsTheHistory)
+TEST_F(PageModeTest, WithoutEventsShowsTitleAndProgress)
 {
-    ServeVideo(30000);  // ten seconds for the whole file
-    const pid_t pid = Start(Args({"--events", Page(1)}));
+    Serve(false, 1000000);
+    EXPECT_EQ(Run({kWatch}), 0);
+    EXPECT_EQ(Out(), "");
+    const std::string err = Err();
+    EXPECT_EQ(err.rfind("Tom & Jerry\n", 0), 0u) << err;
+    EXPECT_NE(err.find("100.00%"), std::string::npos) << err;
+    EXPECT_NE(err.find("2.0 MiB"), std::string::npos) << err;
+    EXPECT_NE(err.find("/s"), std::string::npos) << err;
+}
+
+TEST_F(PageModeTest, InterruptStopsCleanlyAndTheNextRunResumes)
+{
+    Serve(false, 100000);
+    const pid_t pid = Start({"--events", kWatch});
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Codes(Key(Page(1))).size() < 3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(Codes(Key(Page(1))).size(), 3u);
+    while (Out().find("\t3\t") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(Out().find("\t3\t"), std::string::npos);
     ::kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid, std::chrono::seconds(20)), 1);
-    const std::vector<int> codes = Codes(Key(Page(1)));
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), 4), 0);
-    EXPECT_NE(fixtures::ReadFile(dir + "/history.xml").find(Key(Page(1))), std::string::npos);
+    for (const std::string& line : Lines(Out())) EXPECT_NE(Fields(line)[1], "4");
+    EXPECT_EQ(StoredRows(), 3);
 
-    // Run again, the task ends with the whole file.
-    ServeVideo(0);
-    EXPECT_EQ(Run({"--events", Page(1)}), 0);
-    const std::string video = server.GeneratedBody(11, 300000);
-    EXPECT_EQ(fixtures::ReadFile(dir + "/out/Clip v1.flv"), video);
+    Serve(false);
+    ASSERT_TRUE(server.ClearLog());
+    EXPECT_EQ(Run({"--events", kWatch}), 0);
+    EXPECT_EQ(fixtures::ReadFile(dir + "/data/" + kKey + "_video.flv"),
+              server.GeneratedBody(5, kSize));
+    EXPECT_EQ(StoredRows(), 0);
+    for (const fixtures::LogEntry& e : server.Log()) {
+        EXPECT_EQ(e.url.find("get_video_info"), std::string::npos);  // resumed, not parsed
+    }
 }
 
-}  // namespace
-
-TEST_F(PageModeTest, ProfileConvertsEachDownloadIntoTheSaveFolder)
+TEST_F(PageModeTest, ProfileConvertsTheDownloadIntoTheSaveFolder)
 {
+    Serve(true);
     const std::string clip = dir + "/clip.mp4";
     ASSERT_TRUE(testmedia::MakeClip(clip, testmedia::ClipSpec()));
     fixtures::Route video;
-    video.key = "http://media.example/videoplayback";
+    video.key = "/videoplayback";
     video.bodyFile = clip;
     ASSERT_TRUE(server.SetRoute(video));
 
-    EXPECT_EQ(Run({"--profile", "webm", Page(1), Page(2)}), 0)
-        << fixtures::ReadFile(dir + "/stderr");
-    for (int n = 1; n <= 2; ++n) {
-        SCOPED_TRACE(n);
-        const testmedia::Probe p =
-            testmedia::ProbeFile(dir + "/out/Clip v" + std::to_string(n) + ".webm");
-        ASSERT_TRUE(p.ok);
-        ASSERT_NE(p.first("video"), nullptr);
-        EXPECT_EQ(p.first("video")->codec, "vp8");
-        EXPECT_EQ(p.first("video")->width, 640);
-        ASSERT_NE(p.first("audio"), nullptr);
-        EXPECT_EQ(p.first("audio")->codec, "vorbis");
-    }
-    // The history names the converted file as the task's output.
-    EXPECT_NE(fixtures::ReadFile(dir + "/history.xml").find("Clip v1.webm"), std::string::npos);
+    EXPECT_EQ(Run({"--save-to", dir + "/out-folder", "--profile", "webm", kWatch}), 0) << Err();
+    const std::vector<std::string> names = testmedia::ListFolder(dir + "/out-folder");
+    ASSERT_EQ(names.size(), 1u) << "only the converted file, no original-format copy";
+    EXPECT_EQ(names[0].substr(names[0].size() - 5), ".webm");
+    const testmedia::Probe p = testmedia::ProbeFile(dir + "/out-folder/" + names[0]);
+    ASSERT_NE(p.first("video"), nullptr);
+    EXPECT_EQ(p.first("video")->codec, "vp8");
+    EXPECT_EQ(p.first("video")->width, 640);
+    ASSERT_NE(p.first("audio"), nullptr);
+    EXPECT_EQ(p.first("audio")->codec, "vorbis");
+    EXPECT_NE(Err().find(names[0]), std::string::npos) << Err();
 }
 
-TEST_F(PageModeTest, ProfileConversionFailureGivesStatusOneWithTheEngineText)
+TEST_F(PageModeTest, ProfileConversionFailureExitsWithOneAndTheEngineText)
 {
-    // The fixture's default video is generated bytes, not media.
-    EXPECT_EQ(Run({"--profile", "mp4", Page(1)}), 1);
-    EXPECT_NE(fixtures::ReadFile(dir + "/stderr").find("conversion failed: failed open file."),
-              std::string::npos)
-        << fixtures::ReadFile(dir + "/stderr");
+    Serve(true);  // the video is generated bytes, not media
+    EXPECT_EQ(Run({"--save-to", dir + "/out-folder", "--profile", "mp4", kWatch}), 1);
+    EXPECT_NE(Err().find("failed: failed open file."), std::string::npos) << Err();
+    EXPECT_TRUE(testmedia::ListFolder(dir + "/out-folder").empty());
 }
+
+}  // namespace

@@ -47,7 +47,11 @@ int DownloadInit(tagEnvironmentData* env, tagProxyParam* proxy)
     const std::string path = sysutility::IncludeTrailingPathDelimiter(folder) + kDatabaseName;
     factory.SetResumeDatabaseOpen(ResumeDBInfo::InitDataBase(path) == 0);
 
-    if (proxy != nullptr) DownloadSetProxyParam(proxy);
+    // The factory took its copy in Init; the HTTP layer and the parsers take theirs here.
+    if (proxy != nullptr) {
+        System::Net::WebRequest::SetProxy(proxy);
+        Parser::SetProxy(proxy);
+    }
     return 1;
 }
 

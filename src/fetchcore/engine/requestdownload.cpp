@@ -111,7 +111,8 @@ void* RequestDownload::RequestProc(void* request)
     auto* self = static_cast<RequestDownload*>(request);
     self->Work();
     self->m_bFinished = true;
-    if (self->m_bStop) return nullptr;
+    // A stopped run reports nothing, whichever way the stop reached it.
+    if (self->m_bStop || self->m_FinalState == DOWNLOAD_STATE_STOPPED) return nullptr;
     if (self->m_FinalState == DOWNLOAD_STATE_DOWNLOAD_SUCCESS) {
         self->ReportText(self->m_FinalState, self->m_strVideoPath);
     } else if (self->m_FinalState == DOWNLOAD_STATE_THUMBNAIL_SUCCESS) {
@@ -337,7 +338,14 @@ int RequestDownload::DownloadOne(const std::string& source, const std::string& t
     if (resumable) {
         row.reset(
             new DownloadingTask(m_strTaskID, m_strWebUrl, source, target, 0, 0, kThreadNumber));
-        DownloadingTask::AddRowEvent(nullptr, row.get());  // an existing row is updated later
+        if (DownloadingTask::AddRowEvent(nullptr, row.get()) != 0) {
+            // A row without blocks stays from an earlier run. Its addresses must become this
+            // run's: a later resume would otherwise continue these blocks in the old file.
+            row->uChangeMask = DownloadingTask::Bit(TASK_MAIN_WEB_URL) |
+                               DownloadingTask::Bit(TASK_MAIN_DOWNLOAD_URL) |
+                               DownloadingTask::Bit(TASK_MAIN_SAVE_PATH);
+            DownloadingTask::UpdateEvent(nullptr, row.get());
+        }
         downloader->SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
                                      TaskDetail::UpdateTaskDetail);
     }

@@ -33,6 +33,9 @@ const char* const kUserAgent =
     "User-Agent: Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10.6; en-US; rv:1.9.2.17) "
     "Gecko/20110420 Firefox/3.6.17";
 const size_t kFileBufferSize = 64 * 1024;
+// libcurl's receive buffer for block downloads: the 16 KiB default costs a read, a callback and
+// a progress sum per 16 KiB; larger chunks also go past the stream buffer without a copy.
+const long kReceiveBufferSize = 256 * 1024;
 const uint64_t kStallMs = 10000;
 
 std::string StandardHeaders()
@@ -365,6 +368,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
     if (mode == GET_INFO_BLOCK) {
         m_bRange = m_nEnd > 0 && m_nStart <= m_nEnd;
         curl_easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, FileCallback);
+        curl_easy_setopt(m_pHandle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
         curl_easy_setopt(m_pHandle, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(m_pHandle, CURLOPT_TIMEOUT, 0L);
     } else {

@@ -1,0 +1,260 @@
+// tovaro-get URL... (the page form through CDown), run as a program against the fixture server.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QString>
+
+#include "fixtureserver.h"
+
+extern char** environ;
+
+namespace {
+
+// The three-format answer of tests/fixtures/youtube, with NUM for the video id.
+const char* const kInfoBody =
+    "status=ok&title=Clip+NUM&thumbnail_url=http%3A%5C%2F%5C%2Fi.example%5C%2Fvi%5C%2FNUM%5C%"
+    "2Fdefault.jpg&fmt_list=22%2F1280x720%2F9%2F0%2F115%2C43%2F640x360%2F99%2F0%2F0%2C18%2F640"
+    "x360%2F9%2F0%2F115&url_encoded_fmt_stream_map=itag%3D18%26url%3Dhttp%253A%252F%252Fmedi"
+    "a.example%252Fvideoplayback%253Fitag%253D18%2526id%253DNUM%26sig%3DSIG18%26quality%3Dmed"
+    "ium%2Cquality%3Dmedium%26itag%3D43%26url%3Dhttp%253A%252F%252Fmedia.example%252Fvideopla"
+    "yback%253Fitag%253D43%2526id%253DNUM%26signature%3DSIG43%2Curl%3Dhttp%253A%252F%252Fmedi"
+    "a.example%252Fvideoplayback%253Fitag%253D22%2526id%253DNUM%26sig%3DSIG22%26itag%3D22%26q"
+    "uality%3Dhd720&video_id=NUM";
+
+std::string Page(int n)
+{
+    return "http://www.youtube.com/watch?v=v" + std::to_string(n);
+}
+
+std::string Key(const std::string& url)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(url), QCryptographicHash::Md5)
+        .toHex()
+        .toUpper()
+        .toStdString();
+}
+
+struct Line {
+    std::string key;
+    int code = 0;
+    std::string value;
+    std::string text;
+};
+
+class PageQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Start());
+        server.ConfineEnvironment();
+        char folder[] = "/tmp/tovaro-get-page-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        dir = folder;
+        for (int n = 1; n <= 3; ++n) {
+            fixtures::Route info;
+            info.key = "http://www.youtube.com/get_video_info?video_id=v" + std::to_string(n);
+            std::string body = kInfoBody;
+            for (size_t at; (at = body.find("NUM")) != std::string::npos;)
+                body.replace(at, 3, "v" + std::to_string(n));
+            info.Body(body);
+            ASSERT_TRUE(server.SetRoute(info));
+            fixtures::Route thumb;
+            thumb.key = "http://i.example/vi/v" + std::to_string(n) + "/default.jpg";
+            thumb.Body("jpeg");
+            ASSERT_TRUE(server.SetRoute(thumb));
+        }
+        ServeVideo(0);
+    }
+    void TearDown() override
+    {
+        server.Stop();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    void ServeVideo(int64_t rate)
+    {
+        fixtures::Route video;
+        video.key = "http://media.example/videoplayback";
+        video.seed = 11;
+        video.size = 300000;
+        video.rate = rate;
+        ASSERT_TRUE(server.SetRoute(video));
+    }
+
+    std::vector<std::string> Args(std::vector<std::string> extra)
+    {
+        std::vector<std::string> args = {"--data",    dir + "/data",
+                                         "--save-to", dir + "/out",
+                                         "--history", dir + "/history.xml",
+                                         "--proxy",   "127.0.0.1:" + std::to_string(server.Port())};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    // Starts the program with standard output into a file.
+    pid_t Start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {TOVARO_GET_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    static int Wait(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    int Run(const std::vector<std::string>& args) { return Wait(Start(Args(args))); }
+
+    std::vector<Line> Events()
+    {
+        std::vector<Line> lines;
+        std::istringstream in(fixtures::ReadFile(dir + "/stdout"));
+        for (std::string text; std::getline(in, text);) {
+            Line line;
+            std::istringstream fields(text);
+            std::string code;
+            std::getline(fields, line.key, '\t');
+            std::getline(fields, code, '\t');
+            std::getline(fields, line.value, '\t');
+            std::getline(fields, line.text);
+            line.code = std::atoi(code.c_str());
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::vector<int> Codes(const std::string& key)
+    {
+        std::vector<int> codes;
+        for (const Line& l : Events())
+            if (l.key == key) codes.push_back(l.code);
+        return codes;
+    }
+
+    fixtures::FixtureServer server;
+    std::string dir;
+};
+
+TEST_F(PageQueueTest, DownloadsThroughTheQueueAndReportsEveryEvent)
+{
+    EXPECT_EQ(Run({"--max", "1", "--events", Page(1), Page(2), Page(1)}), 0);
+    const std::string video = server.GeneratedBody(11, 300000);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<int> codes = Codes(Key(Page(n)));
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front(), 8);
+        EXPECT_EQ(codes.back(), 4);
+        // An address without an extension gives the engine's default, flv.
+        EXPECT_EQ(fixtures::ReadFile(dir + "/out/Clip v" + std::to_string(n) + ".flv"), video);
+    }
+    for (const Line& l : Events()) {
+        if (l.code == 8) {
+            EXPECT_EQ(l.text.substr(0, 6), "Clip v");
+        }
+        if (l.code == 13) {
+            EXPECT_EQ(l.value, "300000");
+        }
+        if (l.code == 6 || l.code == 5 || l.code == 13) {
+            EXPECT_TRUE(l.text.empty());
+        }
+    }
+    // The history holds both tasks (the address given twice is one task).
+    const std::string history = fixtures::ReadFile(dir + "/history.xml");
+    EXPECT_NE(history.find("<MD5Code>" + Key(Page(1)) + "</MD5Code>"), std::string::npos);
+    EXPECT_NE(history.find("<MD5Code>" + Key(Page(2)) + "</MD5Code>"), std::string::npos);
+    EXPECT_EQ(history.find("<MD5Code>" + Key(Page(3)) + "</MD5Code>"), std::string::npos);
+
+    // A later run keeps the earlier records.
+    EXPECT_EQ(Run({"--info-only", "--events", Page(3)}), 0);
+    const std::string after = fixtures::ReadFile(dir + "/history.xml");
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_NE(after.find("<MD5Code>" + Key(Page(n)) + "</MD5Code>"), std::string::npos) << n;
+}
+
+TEST_F(PageQueueTest, InformationOnlyEndsWithTheThumbnail)
+{
+    EXPECT_EQ(Run({"--info-only", "--max", "1", "--events", Page(1), Page(2)}), 0);
+    for (int n = 1; n <= 2; ++n) {
+        const std::vector<int> codes = Codes(Key(Page(n)));
+        ASSERT_FALSE(codes.empty()) << n;
+        EXPECT_EQ(codes.back(), 9) << n;
+    }
+    for (const fixtures::LogEntry& e : server.Log())
+        EXPECT_EQ(e.url.find("videoplayback"), std::string::npos) << e.url;
+}
+
+TEST_F(PageQueueTest, FailuresGiveStatusOne)
+{
+    fixtures::Route missing;
+    missing.key = "http://www.youtube.com/get_video_info?video_id=v2";
+    missing.status = 404;
+    ASSERT_TRUE(server.SetRoute(missing));
+    EXPECT_EQ(Run({"--events", "http://x", Page(1), Page(2)}), 1);
+    EXPECT_EQ(Codes(Key("http://x")), std::vector<int>{7});  // refused at once
+    EXPECT_EQ(Codes(Key(Page(1))).back(), 4);
+    EXPECT_EQ(Codes(Key(Page(2))).back(), 7);
+    EXPECT_EQ(Run({"--proxy", "nonsense", Page(1)}), 2);
+    EXPECT_EQ(Run({"--profile", "wmv", Page(1)}), 2);
+}
+
+TEST_F(PageQueueTest, InterruptStopsAndKeepsTheHistory)
+{
+    ServeVideo(30000);  // ten seconds for the whole file
+    const pid_t pid = Start(Args({"--events", Page(1)}));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Codes(Key(Page(1))).size() < 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(Codes(Key(Page(1))).size(), 3u);
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(20)), 1);
+    const std::vector<int> codes = Codes(Key(Page(1)));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 4), 0);
+    EXPECT_NE(fixtures::ReadFile(dir + "/history.xml").find(Key(Page(1))), std::string::npos);
+
+    // Run again, the task ends with the whole file.
+    ServeVideo(0);
+    EXPECT_EQ(Run({"--events", Page(1)}), 0);
+    const std::string video = server.GeneratedBody(11, 300000);
+    EXPECT_EQ(fixtures::ReadFile(dir + "/out/Clip v1.flv"), video);
+}
+
+}  // namespace
