@@ -8,6 +8,7 @@
 #include "tovaro-get/filemode.h"
 #include "tovaro-get/options.h"
 #include "tovaro-get/pagemode.h"
+#include "tovaro-get/profilemode.h"
 
 namespace {
 
@@ -112,9 +113,6 @@ int main(int argc, char** argv)
     std::string problem;
     if (!Parse(argc, argv, options, problem)) return Usage(problem.c_str());
     if (options.bFile) return RunFileMode(options);
-    if (options.bListProfiles) {
-        std::fprintf(stderr, "tovaro-get: this form is not built yet\n");
-        return EXIT_USAGE;
-    }
+    if (options.bListProfiles) return RunListProfiles(options);
     return RunPageMode(options);
 }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,7 +20,9 @@
 #include <QString>
 
 #include "fetchcore/download_inf.h"
+#include "formats/profilelist.h"
 #include "jobs/down.h"
+#include "transcode/convert.h"
 
 namespace {
 
@@ -40,6 +43,16 @@ struct Progress {
     std::map<std::string, Shown> shown;  // the progress line's values per key
     std::vector<std::string> toStop;     // ended with -1: the main thread frees their slots
     bool bStopped = false;               // SIGINT or SIGTERM
+
+    // With --profile: downloads to convert, as the app hands them over on code 4.
+    bool bConvert = false;
+    std::vector<std::string> toConvert;     // downloaded: the main thread starts their conversion
+    std::deque<std::string> waitConvert;    // refused while four runs were active
+    std::map<int, std::string> converting;  // work id -> key
+    std::map<int, int> endedEarly;  // work id -> 0 or the failure's code, before it was listed
+    std::map<std::string, bool> converted;       // key -> the conversion succeeded
+    std::map<std::string, std::string> outputs;  // key -> the converted file
+    bool bConvertLine = false;                   // a conversion progress line is showing
 };
 
 std::string HumanSize(double bytes)
@@ -110,6 +123,8 @@ int OnEvent(void* owner, const char* key, int code, const void* payload)
     if (final) {
         progress->finals[key] = code;
         if (code == DOWNLOAD_STATE_NONE) progress->toStop.push_back(key);
+        if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS && progress->bConvert)
+            progress->toConvert.push_back(key);
     }
     progress->changed.notify_all();
     return 0;
@@ -152,6 +167,82 @@ private:
     std::thread m_thread;
 };
 
+// Records and prints the end of a task's conversion. Called with the progress lock held.
+void ConversionEnded(Progress& progress, const std::string& key, bool finished, int code)
+{
+    const std::string& output = progress.outputs[key];
+    progress.converted[key] = finished;
+    if (progress.bConvertLine) std::fputc('\n', stderr);
+    progress.bConvertLine = false;
+    if (finished)
+        std::fprintf(stderr, "%s\n", output.c_str());
+    else
+        std::fprintf(stderr, "tovaro-get: conversion to %s failed:%s\n", output.c_str(),
+                     MdesGetErrorText(code));
+    progress.changed.notify_all();
+}
+
+// The converter's progress callback, on a media engine thread; user is the Progress.
+int OnConvertProgress(tagTMdesProgInfo* info, void* user)
+{
+    auto* progress = static_cast<Progress*>(user);
+    std::lock_guard<std::mutex> guard(progress->lock);
+    const bool finished = info->nProgress == 10000 && info->llTimeLeft == 0;
+    const bool ended = finished || info->llTimeLeft < 0;
+    const int code = finished ? 0 : static_cast<int>(info->llTimeLeft);
+    auto it = progress->converting.find(info->nWorkID);
+    if (it == progress->converting.end()) {
+        // A run may end before its start has been recorded; the start then picks this up.
+        if (ended) progress->endedEarly[info->nWorkID] = code;
+        return 0;
+    }
+    const std::string key = it->second;
+    if (ended) {
+        progress->converting.erase(it);
+        ConversionEnded(*progress, key, finished, code);
+    } else if (!progress->bEvents) {
+        std::fprintf(stderr, "\rconverting %6.2f%%, %lld s left   ", info->nProgress / 100.0,
+                     static_cast<long long>(info->llTimeLeft / 1000));
+        std::fflush(stderr);
+        progress->bConvertLine = true;
+    }
+    return 0;
+}
+
+// Hands a downloaded task to the converter as the app does on code 4. Called with the progress
+// lock held; releases it around the calls into CDown and the converter (CDown relays its
+// events with its own lock held, and those events take the progress lock).
+void StartConversion(Progress& progress, std::unique_lock<std::mutex>& lock, CDown& down,
+                     CConvert& convert, const std::string& key)
+{
+    const QString qkey = QString::fromStdString(key);
+    lock.unlock();
+    tagConvertInfo info;
+    const bool have = down.getConvertInfo(qkey, &info);
+    int fileId = -1, workId = -1;
+    const int r = have ? convert.ConvertVideo(&info, fileId, workId) : -MDES_ERR_INVALID_PARAM;
+    if (r >= 0 && r != CONVERT_NOTHING_TO_DO)
+        down.ReNameSaveAsFileName(qkey, info.strDstFile, info.desc.fileTypeExt);
+    lock.lock();
+
+    progress.outputs[key] = info.strDstFile.toLocal8Bit().toStdString();
+    if (r == CONVERT_NOTHING_TO_DO) {
+        progress.converted[key] = true;
+        std::fprintf(stderr, "already in the profile's format: %s\n",
+                     info.strSrcFile.toLocal8Bit().constData());
+    } else if (r == -MDES_ERR_OVER_MAX_RUN) {
+        progress.waitConvert.push_back(key);
+    } else if (r < 0) {
+        ConversionEnded(progress, key, false, r);
+    } else if (progress.endedEarly.count(workId)) {
+        const int code = progress.endedEarly[workId];
+        progress.endedEarly.erase(workId);
+        ConversionEnded(progress, key, code == 0, code);
+    } else {
+        progress.converting[workId] = key;
+    }
+}
+
 bool ParseProxy(const std::string& text, tagProxyParam& proxy)
 {
     const auto colon = text.rfind(':');
@@ -172,10 +263,20 @@ bool ParseProxy(const std::string& text, tagProxyParam& proxy)
 
 int RunPageMode(const Options& options)
 {
+    Profile_Desc profile;
     if (!options.strProfile.empty()) {
-        std::fprintf(stderr, "tovaro-get: --profile is not built yet\n");
-        return EXIT_USAGE;
+        CProfileList profiles;
+        profiles.Load(CProfileList::DefaultPath());
+        const tagProfileEntry* entry =
+            profiles.find(QString::fromLocal8Bit(options.strProfile.c_str()));
+        if (!entry) {
+            std::fprintf(stderr, "tovaro-get: unknown profile %s (see --list-profiles)\n",
+                         options.strProfile.c_str());
+            return EXIT_USAGE;
+        }
+        profile = entry->desc;
     }
+    const bool convert = !options.strProfile.empty() && !options.bInfoOnly;
     tagProxyParam proxy{};
     if (!options.strProxy.empty() && !ParseProxy(options.strProxy, proxy)) {
         std::fprintf(stderr, "tovaro-get: --proxy needs HOST:PORT\n");
@@ -203,7 +304,13 @@ int RunPageMode(const Options& options)
     Progress progress;
     progress.bEvents = options.bEvents;
     progress.bInfoOnly = options.bInfoOnly;
+    progress.bConvert = convert;
     SignalWatcher watcher(progress);  // before any engine thread exists, so they inherit the mask
+
+    // The converter's timeline outlives the converter's runs: it is released (which ends them
+    // and waits for their threads) before the CConvert they report to goes away.
+    void* timeline = convert ? CConvertInit(TOVARO_APP_ID, -1) : nullptr;
+    CConvert converter(timeline, &progress, &OnConvertProgress);
 
     tagDownInfo info;
     info.pfnStateCallback = &OnEvent;
@@ -229,15 +336,34 @@ int RunPageMode(const Options& options)
             std::lock_guard<std::mutex> guard(progress.lock);
             if (progress.bStopped) break;
         }
-        down.DoDownVideo(url, saveTo, nullptr, options.bInfoOnly ? -1 : 1, copy);
+        // With a profile the task is converted, not copied in its original format.
+        down.DoDownVideo(url, saveTo, options.strProfile.empty() ? nullptr : &profile,
+                         options.bInfoOnly ? -1 : 1, copy && options.strProfile.empty());
     }
 
     std::unique_lock<std::mutex> lock(progress.lock);
     for (;;) {
         progress.changed.wait(lock, [&] {
-            return progress.bStopped || !progress.toStop.empty() ||
-                   progress.finals.size() == progress.keys.size();
+            const bool canConvert = !progress.waitConvert.empty() && progress.converting.size() < 4;
+            return progress.bStopped || !progress.toStop.empty() || !progress.toConvert.empty() ||
+                   canConvert ||
+                   (progress.finals.size() == progress.keys.size() && progress.converting.empty() &&
+                    progress.waitConvert.empty());
         });
+        if (progress.bStopped) break;
+        if (!progress.toConvert.empty() || !progress.waitConvert.empty()) {
+            // Refused ones are tried again first, oldest first, as long as runs free up.
+            std::vector<std::string> keys;
+            while (!progress.waitConvert.empty() && progress.converting.size() < 4) {
+                keys.push_back(progress.waitConvert.front());
+                progress.waitConvert.pop_front();
+            }
+            keys.insert(keys.end(), progress.toConvert.begin(), progress.toConvert.end());
+            progress.toConvert.clear();
+            for (const std::string& key : keys)
+                StartConversion(progress, lock, down, converter, key);
+            if (!keys.empty()) continue;
+        }
         if (!progress.toStop.empty()) {
             // A task that produced nothing keeps its slot in CDown until it is stopped.
             std::vector<std::string> keys;
@@ -251,6 +377,9 @@ int RunPageMode(const Options& options)
     }
     const bool stopped = progress.bStopped;
     lock.unlock();
+
+    // Conversions still running (only after a stop) are abandoned.
+    CConvertUnInit(timeline);
 
     if (stopped) {
         // Waiting keys leave the queue first, so that freeing a slot starts nothing; running
@@ -267,6 +396,12 @@ int RunPageMode(const Options& options)
         options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
     for (const auto& entry : progress.finals)
         if (entry.second != wanted) return EXIT_SOME_FAILED;
+    if (convert) {
+        for (const std::string& key : progress.keys) {
+            auto it = progress.converted.find(key);
+            if (it == progress.converted.end() || !it->second) return EXIT_SOME_FAILED;
+        }
+    }
     return EXIT_ALL_DONE;
 }
 

@@ -10,6 +10,11 @@
 // KEY<TAB>CODE<TAB>VALUE<TAB>TEXT (VALUE as %.17g, 0 without payload; tabs and line breaks of
 // TEXT become blanks); otherwise the title, a progress line and the outcome go to standard
 // error. SIGINT and SIGTERM stop every task, keeping the resume state, and save the history.
-// Returns EXIT_ALL_DONE when every task ended with code 4 (9 with --info-only),
-// EXIT_SOME_FAILED otherwise, EXIT_USAGE for a bad --proxy or for --profile (not built yet).
+// With --profile NAME (a profile of --list-profiles) each finished download is converted as the
+// app hands it over (CDown::getConvertInfo, then CConvert::ConvertVideo; at most four at once,
+// the rest waiting) into the --save-to folder (else the data folder), with the conversion's
+// progress and outcome, or the engine's error text, on standard error.
+// Returns EXIT_ALL_DONE when every task ended with code 4 (9 with --info-only) and, with
+// --profile, its conversion succeeded (or had nothing to do); EXIT_SOME_FAILED otherwise;
+// EXIT_USAGE for a bad --proxy or an unknown --profile.
 int RunPageMode(const Options& options);

@@ -233,7 +233,7 @@ TEST_F(PageQueueTest, FailuresGiveStatusOne)
     EXPECT_EQ(Codes(Key(Page(1))).back(), 4);
     EXPECT_EQ(Codes(Key(Page(2))).back(), 7);
     EXPECT_EQ(Run({"--proxy", "nonsense", Page(1)}), 2);
-    EXPECT_EQ(Run({"--profile", "mp4", Page(1)}), 2);
+    EXPECT_EQ(Run({"--profile", "wmv", Page(1)}), 2);
 }
 
 TEST_F(PageQueueTest, InterruptStopsAndKeepsTheHistory)
