@@ -8,10 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +20,7 @@
 #include "fetchcore/net/filedownload.h"
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/support/sysutility.h"
+#include "tovaro-get/signalwatcher.h"
 
 namespace {
 
@@ -73,25 +71,9 @@ int ReportProgress(void* owner, uint64_t fileSize, uint64_t now)
     return 0;
 }
 
-// Turns SIGINT and SIGTERM into a stop of the running download. The signals are blocked in
-// every thread and taken by one watcher thread, so no engine code runs in a signal handler.
+// Turns SIGINT and SIGTERM into a stop of the running download.
 class StopOnSignal {
 public:
-    StopOnSignal()
-    {
-        sigemptyset(&m_set);
-        sigaddset(&m_set, SIGINT);
-        sigaddset(&m_set, SIGTERM);
-        sigaddset(&m_set, SIGUSR1);  // ends the watcher
-        pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
-        m_watcher = std::thread([this] { Watch(); });
-    }
-    ~StopOnSignal()
-    {
-        pthread_kill(m_watcher.native_handle(), SIGUSR1);
-        m_watcher.join();
-    }
-
     // The download to stop; false when a stop came already (then do not start it).
     bool Attach(System::Net::FileDownload* download)
     {
@@ -111,23 +93,17 @@ public:
     }
 
 private:
-    void Watch()
+    void Stop()
     {
-        for (;;) {
-            int signal = 0;
-            if (sigwait(&m_set, &signal) != 0) continue;
-            if (signal == SIGUSR1) return;
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_stopped = true;
-            if (m_download) m_download->StopDownload();
-        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopped = true;
+        if (m_download) m_download->StopDownload();
     }
 
-    sigset_t m_set;
-    std::thread m_watcher;
     std::mutex m_lock;  // guards m_download and m_stopped
     System::Net::FileDownload* m_download = nullptr;
     bool m_stopped = false;
+    SignalWatcher m_watcher{[this] { Stop(); }};  // last: it calls Stop until it is gone
 };
 
 bool MakeFolders(const std::string& path)

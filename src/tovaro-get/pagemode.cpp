@@ -8,11 +8,8 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -22,6 +19,7 @@
 #include "fetchcore/download_inf.h"
 #include "formats/profilelist.h"
 #include "jobs/down.h"
+#include "tovaro-get/signalwatcher.h"
 #include "transcode/convert.h"
 
 namespace {
@@ -129,43 +127,6 @@ int OnEvent(void* owner, const char* key, int code, const void* payload)
     progress->changed.notify_all();
     return 0;
 }
-
-// Takes SIGINT and SIGTERM on a thread of its own (no engine code runs in a signal handler)
-// and marks the run stopped.
-class SignalWatcher {
-public:
-    explicit SignalWatcher(Progress& progress) : m_progress(progress)
-    {
-        sigemptyset(&m_set);
-        sigaddset(&m_set, SIGINT);
-        sigaddset(&m_set, SIGTERM);
-        sigaddset(&m_set, SIGUSR1);  // ends the watcher
-        pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
-        m_thread = std::thread([this] { Watch(); });
-    }
-    ~SignalWatcher()
-    {
-        pthread_kill(m_thread.native_handle(), SIGUSR1);
-        m_thread.join();
-    }
-
-private:
-    void Watch()
-    {
-        for (;;) {
-            int signal = 0;
-            if (sigwait(&m_set, &signal) != 0) continue;
-            if (signal == SIGUSR1) return;
-            std::lock_guard<std::mutex> guard(m_progress.lock);
-            m_progress.bStopped = true;
-            m_progress.changed.notify_all();
-        }
-    }
-
-    Progress& m_progress;
-    sigset_t m_set;
-    std::thread m_thread;
-};
 
 // Records and prints the end of a task's conversion. Called with the progress lock held.
 void ConversionEnded(Progress& progress, const std::string& key, bool finished, int code)
@@ -305,7 +266,12 @@ int RunPageMode(const Options& options)
     progress.bEvents = options.bEvents;
     progress.bInfoOnly = options.bInfoOnly;
     progress.bConvert = convert;
-    SignalWatcher watcher(progress);  // before any engine thread exists, so they inherit the mask
+    // Before any engine thread exists, so that they all inherit the blocked signals.
+    SignalWatcher watcher([&progress] {
+        std::lock_guard<std::mutex> guard(progress.lock);
+        progress.bStopped = true;
+        progress.changed.notify_all();
+    });
 
     // The converter's timeline outlives the converter's runs: it is released (which ends them
     // and waits for their threads) before the CConvert they report to goes away.
