@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/build.sh build-release Release
-app=build-release/src/tovaro/tovaro
+app=build-release/bin/tovaro
 if [ ! -x "$app" ]; then
   echo "run.sh: the graphical program is not part of the build yet; the engine and its tests are." >&2
   exit 1

@@ -33,7 +33,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 if [ -z "$binary" ]; then
-  binary=build-release/src/tovaro-get/tovaro-get
+  binary=build-release/bin/tovaro-get
   ./scripts/build.sh build-release Release >/dev/null 2>&1 || true
   cmake --build build-release --target tovaro-get >/dev/null
 fi

@@ -30,14 +30,63 @@ endif()
 
 include(GenerateExportHeader)
 
+# tovaro_folder_sources(<var> <qt>): every source under the calling folder; with <qt> true also
+# its .ui forms and .qrc resource lists.
+function(tovaro_folder_sources var qt)
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(qt)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# tovaro_qt_autogen(<target> <qt>): moc, uic and rcc run by the build for a Qt target.
+function(tovaro_qt_autogen target qt)
+  if(qt)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  endif()
+endfunction()
+
+# Every program of the build lands in build/bin/, as the programs sit together once installed:
+# tovaro finds update and its res/ folder beside itself.
+set(TOVARO_RUNTIME_DIR ${PROJECT_BINARY_DIR}/bin)
+
+# tovaro_static_library(<name> [QT]), called from the library's folder: a static library of every
+# source under the folder except main.cpp. Its exported headers live in <dir>/include/<name>/;
+# the folder itself is a private include root. Programs and test executables link it.
+function(tovaro_static_library name)
+  cmake_parse_arguments(arg "QT" "" "" ${ARGN})
+  tovaro_folder_sources(sources ${arg_QT})
+  add_library(${name} STATIC ${sources})
+  tovaro_qt_autogen(${name} ${arg_QT})
+  target_include_directories(${name}
+      PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE TOVARO_APP_ID="${TOVARO_APP_ID}")
+endfunction()
+
+# tovaro_program(<name> <sources...> [QT]): a program written to build/bin/.
+function(tovaro_program name)
+  cmake_parse_arguments(arg "QT" "" "" ${ARGN})
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  tovaro_qt_autogen(${name} ${arg_QT})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TOVARO_RUNTIME_DIR})
+  target_compile_definitions(${name} PRIVATE TOVARO_APP_ID="${TOVARO_APP_ID}")
+endfunction()
+
 # tovaro_shared_library(<name>), called from the library's folder.
 # Builds <name>_obj, an OBJECT library of every source under the folder (tests link it to reach
 # the internals), and the shared library <name> made of those objects, exporting only what the
 # generated <NAME>_EXPORT macro marks. Exported headers live in <dir>/include/<name>/.
+# With QT, the objects are built with AUTOMOC, AUTOUIC and AUTORCC (.ui and .qrc files in the
+# folder are globbed too).
 function(tovaro_shared_library name)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(arg "QT" "" "" ${ARGN})
+  tovaro_folder_sources(sources ${arg_QT})
   add_library(${name}_obj OBJECT ${sources})
+  tovaro_qt_autogen(${name}_obj ${arg_QT})
   string(TOUPPER ${name} upper)
   generate_export_header(${name}_obj BASE_NAME ${name}
       EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}/${name}_export.h)
