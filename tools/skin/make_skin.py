@@ -388,6 +388,9 @@ def profiles():
     video = (("mp4", ACCENT), ("mov", "#5a6b82"), ("mkv", PURPLE), ("webm", GREEN),
              ("avi", "#c9733a"), ("flv", RED), ("3gp", "#2aa1a1"))
     audio = (("mp3", "#e0862f"), ("m4a", "#c0417a"))
+    # "video" and "audio" stand for profiles of a profile file that have no picture of their own.
+    video += (("video", "#7d8694"),)
+    audio += (("audio", "#7d8694"),)
     for name, colour in video + audio:
         g = "note" if (name, colour) in audio else "film"
         svg(d + name, 32, 32,
