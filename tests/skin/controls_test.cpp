@@ -1,6 +1,7 @@
 // The skinned controls through QTest mouse events, the picture lookup, and pictures of each
 // control in each state (shots/ beside the test program; skin-controls.png is the sheet).
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
@@ -225,6 +226,15 @@ void ControlsTest::describedPicturesAreBuiltIn()
         QString twin = path;
         twin.replace(".png", "@2x.png").replace("./res", ":/res");
         QCOMPARE(QImage(twin).size(), image.size() * 2);
+    }
+    // The splash animation: every frame readable, all of one size.
+    QImageReader movie(":/res/skin/splash.gif");
+    QVERIFY(movie.supportsAnimation());
+    QCOMPARE(movie.imageCount(), 24);
+    for (int i = 0; i < movie.imageCount(); ++i) {
+        const QImage frame = movie.read();
+        QVERIFY2(!frame.isNull(), qPrintable(movie.errorString()));
+        QCOMPARE(frame.size(), QSize(478, 4));
     }
     // The style sheet reads its images straight from the resource tree.
     for (const char* name : {"item_down", "item_null", "item_hot", "searchbox", "delete",
