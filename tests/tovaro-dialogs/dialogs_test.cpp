@@ -1,6 +1,6 @@
 // The add-URL dialog and the options dialog against a small parent with the main window's slot,
-// a recording format chooser and a real settings file in a scratch folder. Set TOVARO_GRAB_DIR
-// to keep the pictures of the dialogs.
+// the format chooser with its built-in profiles and a real settings file in a scratch folder. Set
+// TOVARO_GRAB_DIR to keep the pictures of the dialogs.
 
 #include <memory>
 #include <vector>
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -151,9 +152,10 @@ void DialogsTest::init()
     g_Config = m_config.get();
     m_folder = m_home->filePath("videos");
     g_Config->SetSavePath(m_folder);
-    m_profile = std::make_unique<Profile>();
+    m_profile = std::make_unique<Profile>(nullptr, "pro", m_home->filePath("none.xml"));
+    QVERIFY(m_profile->profileCount() >= 2);
     g_pProfile = m_profile.get();
-    g_defultObj = m_profile->current;
+    g_defultObj = m_profile->getCurrentProfile();
     m_parent = std::make_unique<TestParent>();
     QApplication::clipboard()->clear();
     QDesktopServices::setUrlHandler("file", this, "open");
@@ -314,7 +316,7 @@ void DialogsTest::addUrlSubmission()
     QCOMPARE(s.urls, urls);
     QCOMPARE(s.mode, later ? -1 : 1);
     QCOMPARE(s.folder, m_folder);
-    QCOMPARE(s.caption, QString("MP4"));
+    QCOMPARE(s.caption, m_profile->getTitle(m_profile->profileAt(0)));
     QVERIFY(s.original);
 }
 
@@ -358,12 +360,14 @@ void DialogsTest::addUrlOriginalFormat()
     dialog->originalChoice()->click();
     QVERIFY(!dialog->formatButton()->isEnabled());
     QVERIFY(!dialog->settingButton()->isEnabled());
-    m_profile->current = &m_profile->second;
+    m_profile->setCurrentProfile(m_profile->profileAt(1));
+    Profile_Desc second;
+    QVERIFY(m_profile->getProfileDesc(m_profile->profileAt(1), second));
     dialog->downloadMovieNow();
     QCOMPARE(m_parent->sent.size(), size_t(1));
     QVERIFY(m_parent->sent[0].original);
     // The chooser's current profile is sent all the same.
-    QCOMPARE(m_parent->sent[0].desc.fileTypeExt, QString("webm"));
+    QCOMPARE(m_parent->sent[0].desc.pspTitle, second.pspTitle);
 }
 
 void DialogsTest::addUrlChooser()
@@ -371,26 +375,43 @@ void DialogsTest::addUrlChooser()
     g_Config->setCheckOrigianlValue(1);
     auto dialog = makeAddUrl("http://a/1");
     dialog->show();
+    QCOMPARE(dialog->getPerfileCaption(), m_profile->getTitle(m_profile->profileAt(0)));
     dialog->profileSelectStyle();
-    QCOMPARE(m_profile->calls, QStringList({"setCurrentProfile", "showProfile 1"}));
-    QCOMPARE(m_profile->shownAt, dialog->mapToGlobal(dialog->formatButton()->pos()));
+    QVERIFY(m_profile->popupMenu());
+    QVERIFY(m_profile->popupMenu()->isVisible());
+
+    // A pick in the chooser reaches the format button and becomes the default.
+    void* second = m_profile->profileAt(1);
+    m_profile->popupMenu()->actions().at(1)->trigger();
+    QCOMPARE(dialog->getPerfileCaption(), m_profile->getTitle(second));
+    QCOMPARE(g_defultObj, second);
+    Grab(dialog.get(), "addurl-chooser.png");
 
     // A profile without a picture: no icon, and nothing scaled.
     QImage none;
-    m_profile->pickSecond(&none);
-    QCOMPARE(dialog->getPerfileCaption(), QString("WebM"));
-    QCOMPARE(g_defultObj, static_cast<void*>(&m_profile->second));
-    dialog->ProfileChanged(nullptr, "Null");
+    emit m_profile->profile_Changed(&none, "No picture");
+    QCOMPARE(dialog->getPerfileCaption(), QString("No picture"));
+    emit m_profile->profile_Changed(nullptr, "Null");
     QCOMPARE(dialog->getPerfileCaption(), QString("Null"));
 
-    m_profile->calls.clear();
+    // "Setting" opens the chooser's settings of the default profile.
+    bool shown = false;
+    QTimer::singleShot(0, this, [&shown] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            modal->reject();
+        }
+    });
     dialog->profileSetting();
-    QCOMPARE(m_profile->calls, QStringList({"setCurrentProfile", "showCodec 1"}));
+    QVERIFY(shown);
+    QCOMPARE(m_profile->getCurrentProfile(), second);
 
+    Profile_Desc expected;
+    QVERIFY(m_profile->getProfileDesc(second, expected));
     dialog->downloadMovieLater();
     QCOMPARE(m_parent->sent.size(), size_t(1));
     QVERIFY(!m_parent->sent[0].original);
-    QCOMPARE(m_parent->sent[0].desc.fileTypeExt, QString("webm"));
+    QCOMPARE(m_parent->sent[0].desc.pspTitle, expected.pspTitle);
     QCOMPARE(m_parent->sent[0].mode, -1);
 }
 
