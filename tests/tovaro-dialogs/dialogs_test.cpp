@@ -29,7 +29,9 @@
 
 #include "addurl.h"
 #include "downproxy.h"
+#include "fixtureserver.h"
 #include "formats/profile.h"
+#include "jobs/down.h"
 #include "optionsetting.h"
 #include "platform/config.h"
 #include "platform/systemproxy.h"
@@ -120,6 +122,7 @@ private slots:
     void proxyRecord_data();
     void proxyRecord();
     void systemProxyPasswordStaysOutOfTheFile();
+    void systemProxyReachesTheEngine();
 
 private:
     std::unique_ptr<CAddUrlUi> makeAddUrl(const QString& text = QString());
@@ -707,6 +710,41 @@ void DialogsTest::systemProxyPasswordStaysOutOfTheFile()
     QCOMPARE(QByteArray(down.proxy.szPassword), QByteArray("pw-secret"));
     QVERIFY(!settingsText().isEmpty());
     QVERIFY(!settingsText().contains("pw-secret"));
+}
+
+void DialogsTest::systemProxyReachesTheEngine()
+{
+    fixtures::FixtureServer server;
+    QVERIFY(server.Start());
+    server.ConfineEnvironment();
+    qputenv("http_proxy",
+            QString("http://user:pw-x9secret@127.0.0.1:%1").arg(server.Port()).toLocal8Bit());
+    SystemProxyInfo info;
+    QString password;
+    GetSystemProxy(&info, &password);
+    server.ConfineEnvironment();
+    g_Config->SetSystemProxy(info, password);
+    g_Config->Save();
+
+    QTemporaryDir work;
+    tagDownInfo start;
+    start.strDataPath = work.path();
+    start.nMaxDownload = 1;
+    CDown down(&start, nullptr);
+    ApplyOptions(static_cast<QWidget*>(nullptr), &down);
+
+    // The page request goes to the proxy with the credentials; the server answers 404.
+    const QString page = "http://www.youtube.com/watch?v=abcdefghijk";
+    QVERIFY(down.DoDownVideo(page, work.path(), nullptr, 1, true));
+    const std::string expected = "Basic " + QByteArray("user:pw-x9secret").toBase64().toStdString();
+    const auto sent = [&] {
+        for (const fixtures::LogEntry& e : server.Log())
+            if (e.proxied && e.proxyAuthorization == expected) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sent(), 20000);
+    down.StopAll(CDown::GetURLToMD5(page), true);
+    QVERIFY(!settingsText().contains("pw-x9secret"));
 }
 
 QTEST_MAIN(DialogsTest)
