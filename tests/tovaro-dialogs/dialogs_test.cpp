@@ -123,6 +123,7 @@ private slots:
     void proxyRecord();
     void systemProxyPasswordStaysOutOfTheFile();
     void systemProxyReachesTheEngine();
+    void systemProxyPasswordGoesToTheKeychain();
 
 private:
     std::unique_ptr<CAddUrlUi> makeAddUrl(const QString& text = QString());
@@ -139,8 +140,9 @@ private:
 
 void DialogsTest::initTestCase()
 {
-    // No secret service in these tests: the keychain answers "unavailable" at once.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No secret service unless keychain-session.sh runs the test with one: the keychain then
+    // answers "unavailable" at once.
+    if (qEnvironmentVariableIsEmpty("TOVARO_KEYCHAIN_MODE")) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("http_proxy");
     qunsetenv("HTTP_PROXY");
 }
@@ -745,6 +747,29 @@ void DialogsTest::systemProxyReachesTheEngine()
     QTRY_VERIFY_WITH_TIMEOUT(sent(), 20000);
     down.StopAll(CDown::GetURLToMD5(page), true);
     QVERIFY(!settingsText().contains("pw-x9secret"));
+}
+
+void DialogsTest::systemProxyPasswordGoesToTheKeychain()
+{
+    if (qEnvironmentVariable("TOVARO_KEYCHAIN_MODE") != QLatin1String("secret-service"))
+        QSKIP("runs under keychain-session.sh secret-service");
+    qputenv("http_proxy", "http://user:kc-7secret@127.0.0.1:3128");
+    SystemProxyInfo info;
+    QString password;
+    GetSystemProxy(&info, &password);
+    qunsetenv("http_proxy");
+    g_Config->SetSystemProxy(info, password);
+    g_Config->Save();
+    QVERIFY(g_Config->keychainAvailable());
+    QVERIFY(!settingsText().isEmpty());
+    QVERIFY(!settingsText().contains("kc-7secret"));
+
+    // Not in the file, yet a new reader has it: it came from the keychain.
+    Config reread("Tovaro", "Tovaro");
+    QCOMPARE(reread.GetProxyPassword(), QString("kc-7secret"));
+    FakeDown down;
+    QCOMPARE(SetDownProxy(&down, reread), QString());
+    QCOMPARE(QByteArray(down.proxy.szPassword), QByteArray("kc-7secret"));
 }
 
 QTEST_MAIN(DialogsTest)
