@@ -362,6 +362,8 @@ void ControlsTest::sliderArithmetic()
     CSlider slider(":/res/Resources/slider.png");
     slider.setFixedWidth(214);
     QCOMPARE(slider.sizeHint().height(), 14);
+    QCOMPARE(slider.GetValue(), 0);
+    QCOMPARE(slider.HandleCentre(), 7);  // before any value: at the left end
     QSignalSpy values(&slider, &CSlider::valueChanged);
     QSignalSpy presses(&slider, &CSlider::sliderPressed);
     QSignalSpy releases(&slider, &CSlider::sliderReleased);
@@ -397,9 +399,13 @@ void ControlsTest::sliderArithmetic()
         slider.SetValue(outside);
         QCOMPARE(slider.GetValue(), 2500);
     }
+    // A wider slider keeps the handle at its value.
+    slider.setFixedWidth(414);
+    slider.grab();  // delivers the pending resize
+    QCOMPARE(slider.HandleCentre(), 107);
     // Range changes alone neither move the handle nor repaint.
     slider.SetMaxValue(100);
-    QCOMPARE(slider.HandleCentre(), 57);
+    QCOMPARE(slider.HandleCentre(), 107);
 
     // The disabled look ignores presses but still reports every release.
     slider.SetState(CSlider::Disabled);
