@@ -141,3 +141,15 @@ void CProfileButton::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && m_state != Disabled) setState(Hover);
     QWidget::mouseReleaseEvent(event);
 }
+
+// Disabling through the base class or a disabled parent shows the disabled picture too.
+void CProfileButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            setState(Disabled);
+        else if (m_state == Disabled)
+            setState(Normal);
+    }
+    QWidget::changeEvent(event);
+}
