@@ -94,7 +94,12 @@ void CProfileButton::paintEvent(QPaintEvent*)
                                                                 : m_imgArrow;
     p.drawImage(QPoint(w - 16, h / 2 - heightOf(arrow) / 2), arrow);
 
-    if (!m_icon.isNull()) p.drawImage(QPoint(3, (h - 16) / 2), m_icon);
+    if (!m_icon.isNull()) {
+        const bool dim = m_state == Disabled || !isEnabled();
+        p.setOpacity(dim ? 0.45 : 1.0);
+        p.drawImage(QPoint(3, (h - 16) / 2), m_icon);
+        p.setOpacity(1.0);
+    }
 
     const int x = captionX();
     p.setPen(
