@@ -309,6 +309,15 @@ void ControlsTest::buttonStateTables()
     QCOMPARE(int(pr.GetState()), profile);
     // The profile button reports a click on the press itself.
     const bool pressedEnabled = steps.startsWith("EP");
+    if (steps == "EPDN") {
+        // A disabled parent disables the picture as well, and enabling it restores it.
+        QWidget parent;
+        CButton child("./res/skin/play.png", "", &parent);
+        parent.setEnabled(false);
+        QCOMPARE(child.GetState(), CButton::Disabled);
+        parent.setEnabled(true);
+        QCOMPARE(child.GetState(), CButton::Normal);
+    }
     QCOMPARE(prClicks.count(), pressedEnabled ? 1 : 0);
     if (steps == "EPR") QCOMPARE(bClicks.count(), 1);
 }
@@ -362,6 +371,8 @@ void ControlsTest::sliderArithmetic()
     CSlider slider(":/res/Resources/slider.png");
     slider.setFixedWidth(214);
     QCOMPARE(slider.sizeHint().height(), 14);
+    QCOMPARE(slider.GetValue(), 0);
+    QCOMPARE(slider.HandleCentre(), 7);  // before any value: at the left end
     QSignalSpy values(&slider, &CSlider::valueChanged);
     QSignalSpy presses(&slider, &CSlider::sliderPressed);
     QSignalSpy releases(&slider, &CSlider::sliderReleased);
@@ -397,9 +408,13 @@ void ControlsTest::sliderArithmetic()
         slider.SetValue(outside);
         QCOMPARE(slider.GetValue(), 2500);
     }
+    // A wider slider keeps the handle at its value.
+    slider.setFixedWidth(414);
+    slider.grab();  // delivers the pending resize
+    QCOMPARE(slider.HandleCentre(), 107);
     // Range changes alone neither move the handle nor repaint.
     slider.SetMaxValue(100);
-    QCOMPARE(slider.HandleCentre(), 57);
+    QCOMPARE(slider.HandleCentre(), 107);
 
     // The disabled look ignores presses but still reports every release.
     slider.SetState(CSlider::Disabled);
