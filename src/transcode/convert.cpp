@@ -81,7 +81,7 @@ CConvert::CConvert(void* timeline, void* user, int (*callback)(tagTMdesProgInfo*
         std::lock_guard<std::mutex> hold(g_ConverteringLock);
         g_ConverteringList.clear();
     }
-    if (m_timeline) SetNumOfConcurrentTasks(m_timeline, 4);
+    if (m_timeline) SetNumOfConcurrentTasks(m_timeline, MDES_MAX_RUNS);
 }
 
 CConvert::~CConvert()
@@ -188,8 +188,7 @@ void CConvert::CopyProFile(Profile_Desc* dest, Profile_Desc* src)
 int CConvert::CovertInfoCallBack(tagTMdesProgInfo* info, void* user)
 {
     auto* self = static_cast<CConvert*>(user);
-    const bool ended = info->llTimeLeft < 0 || (info->nProgress == 10000 && info->llTimeLeft == 0);
-    if (ended) {
+    if (MdesRunEnded(*info)) {
         const QString id = QString::number(info->nWorkID);
         std::lock_guard<std::mutex> hold(g_ConverteringLock);
         g_ConverteringList.removeOne(id);
