@@ -15,7 +15,7 @@ namespace {
 const char* const kUsage =
     "usage: tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N]\n"
     "                  [--proxy HOST:PORT] [--info-only] [--profile NAME] [--events] URL...\n"
-    "       tovaro-get [--data DIR] --file URL OUTPUT\n"
+    "       tovaro-get [--data DIR] [--verbose] --file URL OUTPUT\n"
     "       tovaro-get --list-profiles\n";
 
 int Usage(const char* problem)
@@ -62,6 +62,8 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
             options.bInfoOnly = true;
         } else if (arg == "--events") {
             options.bEvents = true;
+        } else if (arg == "--verbose") {
+            options.bVerbose = true;
         } else if (arg == "--file") {
             options.bFile = true;
         } else if (arg == "--list-profiles") {

@@ -6,7 +6,7 @@
 // The command line of tovaro-get, as main parses it:
 //   tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N] [--proxy HOST:PORT]
 //              [--info-only] [--profile NAME] [--events] URL [URL...]
-//   tovaro-get [--data DIR] --file URL OUTPUT
+//   tovaro-get [--data DIR] [--verbose] --file URL OUTPUT
 //   tovaro-get --list-profiles
 struct Options {
     std::string strDataDir;  // "" = the default data folder (DefaultDataDir)
@@ -17,6 +17,7 @@ struct Options {
     bool bInfoOnly = false;
     std::string strProfile;
     bool bEvents = false;
+    bool bVerbose = false;  // the engine's trace log on standard error
     bool bFile = false;
     bool bListProfiles = false;
     std::vector<std::string> urls;  // page addresses; with --file: URL and OUTPUT
