@@ -339,7 +339,7 @@ bool WebRequest::OpenFile(const std::string& filePath)
     return false;
 }
 
-bool WebRequest::CountStored()
+bool WebRequest::CountStored(bool renew)
 {
     // A ranged attempt continues behind the last byte stored, so all of it is new; a whole
     // body rewrites from the first byte and only what passes the furthest point is new.
@@ -348,8 +348,9 @@ bool WebRequest::CountStored()
     const int64_t fresh = m_nStart - std::max(before, m_nHighWater);
     m_nHighWater = std::max(m_nHighWater, m_nStart);
     if (fresh <= 0) return true;
-    // New bytes reached the file: a file download that keeps progressing gets a fresh budget.
-    m_nAttempt = 0;
+    // New bytes reached the file: a file download that keeps progressing gets a fresh budget,
+    // unless a write failed on the way.
+    if (renew) m_nAttempt = 0;
     return !(m_pHook && m_pHook(m_pOwner, m_strBlockId, m_uExpectedLength,
                                 static_cast<uint64_t>(fresh)) == -1);
 }
@@ -520,7 +521,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         // The last bytes of the attempt count only once they are in the file.
         if (mode == GET_INFO_BLOCK && m_nFileError == 0) {
             if (!m_File.Flush()) m_nFileError = m_File.Error();
-            CountStored();
+            CountStored(m_nFileError == 0);
         }
         long status = 0;
         curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
@@ -660,12 +661,14 @@ size_t WebRequest::FileCallback(char* data, size_t size, size_t count, void* req
         keep = received > self->m_nEnd ? 0 : static_cast<size_t>(self->m_nEnd + 1 - received);
     }
     if (keep > 0 && !self->m_File.Write(data, keep)) {
-        // The attempt fails; the bytes that never reached the file are not counted.
+        // The attempt fails. What a partial write put in the file counts; nothing else does,
+        // and the failure renews no attempt.
         self->m_nFileError = self->m_File.Error();
+        self->CountStored(false);
         return 0;
     }
     self->m_nAttemptBytes += static_cast<int64_t>(keep);
-    if (!self->CountStored() || self->m_bStop) return 0;
+    if (!self->CountStored(true) || self->m_bStop) return 0;
     return keep == length ? length : 0;
 }
 

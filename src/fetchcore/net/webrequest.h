@@ -136,8 +136,8 @@ private:
     void ApplyProxyIfChanged();
     bool OpenFile(const std::string& filePath);
     // Counts the bytes that reached the file since the last call: passes the new ones to the
-    // hook and renews the retry budget. False when the hook asked to abort.
-    bool CountStored();
+    // hook and, with renew, renews the retry budget. False when the hook asked to abort.
+    bool CountStored(bool renew);
     void TraceAttempt(CURLcode result, long status, int64_t firstByte) const;
 
     static void* BlockThread(void* request);

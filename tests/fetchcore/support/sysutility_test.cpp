@@ -86,6 +86,15 @@ TEST(Sysutility, CreateNewFileWithSizeReservesItsSpace)
 {
     TempDir dir;
     {
+        SCOPED_TRACE("the blocks of the file are allocated, not left as a hole");
+        const std::string path = dir.File("reserved");
+        ASSERT_EQ(sysutility::CreateNewFileWithSize(path, 4000000), 1);
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 4000000);
+        EXPECT_GE(static_cast<int64_t>(info.st_blocks) * 512, 4000000);
+    }
+    {
         SCOPED_TRACE("a size beyond four gigabytes is not cut to 32 bits");
         // The space is reserved for real, so the test lets the file system refuse one byte
         // short of it instead of taking five gigabytes of disk.
