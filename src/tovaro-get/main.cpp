@@ -38,7 +38,7 @@ const char* const kHelp =
     "  --profile NAME     convert each finished video (names: --list-profiles)\n"
     "  --events           one line per engine event on standard output:\n"
     "                     KEY<TAB>CODE<TAB>VALUE<TAB>TEXT\n"
-    "  --verbose          tell every engine event on standard error\n"
+    "  --verbose          the engine's trace, and every engine event, on standard error\n"
     "  --file URL OUTPUT  download one plain file; run again after an interruption, it resumes\n"
     "  --list-profiles    the conversion profiles\n"
     "\n"

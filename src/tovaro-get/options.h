@@ -6,7 +6,7 @@
 // The command line of tovaro-get, as main parses it:
 //   tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N] [--proxy HOST:PORT]
 //              [--info-only] [--profile NAME] [--events] URL [URL...]
-//   tovaro-get [--data DIR] --file URL OUTPUT
+//   tovaro-get [--data DIR] [--verbose] --file URL OUTPUT
 //   tovaro-get --list-profiles
 //   tovaro-get --help | --version
 struct Options {

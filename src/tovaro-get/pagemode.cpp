@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "fetchcore/download_inf.h"
+#include "fetchcore/support/tracelog.h"
 #include "formats/profilelist.h"
 #include "jobs/down.h"
 #include "jobs/eventbridge.h"
@@ -327,6 +328,8 @@ int RunPageMode(const Options& options)
             return EXIT_SOME_FAILED;
         }
     }
+
+    if (options.bVerbose) myLog.Open(std::string());  // the engine's trace on standard error
 
     const ConverterApi* api = nullptr;
     if (convert) {
