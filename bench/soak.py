@@ -8,9 +8,12 @@ whose stored Current lies beyond its written bytes would resume behind a hole (a
 bytes written but not yet stored are lost resume state, which the 10-second save interval bounds.
 
 Part two runs `tovaro-get --file` once per server fault (dropped connection, stall, 5xx, Range
-ignored, a different file from the second request on, a redirect loop) and sorts each outcome:
-a byte-identical file, a clean failure (exit status 1), or a wrong file (exit status 0 with
-other bytes, which must never happen).
+ignored, short 206 answers, a different file from the second request on, the same size with
+other content between block requests with and without validators, a redirect loop, a full disk)
+and sorts each outcome: a byte-identical file, a clean failure (exit status 1), or a wrong file
+(exit status 0 with other bytes, which must never happen). Part three kills a download, changes
+the server (another file of the same size, with validators; ranges no longer honoured) and runs
+it again.
 
 Only 127.0.0.1 is contacted. Usage: bench/soak.py [--build DIR] [--runs N] [--seed S]
 """
@@ -120,7 +123,7 @@ class Tally:
         if self.kills:
             extra = "  kills %d, holes %d, lost resume state max %d B (bound %d B)" % (
                 self.kills, self.holes, self.lost_max, self.lost_bound)
-        return "%-40s runs %3d  identical %3d  clean failures %3d  wrong files %d%s" % (
+        return "%-52s runs %3d  identical %3d  clean failures %3d  wrong files %d%s" % (
             self.name, self.runs, self.identical, self.clean, self.wrong, extra)
 
 
@@ -194,7 +197,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
 
-    tool = os.path.join(args.build, "src", "tovaro-get", "tovaro-get")
+    tool = os.path.join(args.build, "bin", "tovaro-get")
     if not os.access(tool, os.X_OK):
         sys.exit("soak: build tovaro-get first (%s)" % tool)
     rng = random.Random(args.seed)
@@ -248,11 +251,16 @@ def main():
             ("5xx for the first 9", dict(error_first=9)),
             ("Range ignored", dict(ranges=False)),
             ("ranges then 200", dict(ranged_limit=1)),
+            ("short 206 answers", dict(range_max=300000)),
             ("other file from 2nd request", dict(seed2=999, body2_from=2)),
-            # Known gap: a file that changes without changing its size between two block
-            # requests cannot be told apart in these answers (no validators are sent or
-            # asked for), so it is reported but not counted as a failure of the soak.
-            ("other file from 4th request (known gap)", dict(seed2=999, body2_from=4)),
+            ("same size, other file between blocks (validators)",
+             dict(seed2=999, body2_from=4, validators="etag")),
+            ("same size, other file between blocks (date only)",
+             dict(seed2=999, body2_from=4, validators="last-modified")),
+            # Known gap: without validators a file that changes without changing its size
+            # between two block requests cannot be told apart in the answers, so it is reported
+            # but not counted as a failure of the soak.
+            ("same size, other file, no validators (known gap)", dict(seed2=999, body2_from=4)),
             ("other size from 4th request", dict(seed2=998, size2=fsize + 1000, body2_from=4)),
         ]
         for name, fields in faults:
@@ -273,6 +281,59 @@ def main():
                         second = server.expected(fields["seed2"], fields.get("size2", fsize),
                                                  os.path.join(work, "two"))
                     judge(tally, proc.returncode, target, expected, second)
+            tallies.append(tally)
+            print(tally.row(), flush=True)
+
+        tally = Tally("full disk (/dev/full)")
+        for attempt in range(3):
+            with tempfile.TemporaryDirectory() as work:
+                server.route("/full.bin", seed=300 + attempt, size=fsize)
+                proc = subprocess.run([tool, "--data", os.path.join(work, "data"), "--file",
+                                       base + "/full.bin", "/dev/full"],
+                                      env=environment(server.port), stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, timeout=60)
+                tally.runs += 1
+                if proc.returncode == 1 and b"No space left on device" in proc.stderr:
+                    tally.clean += 1
+                else:
+                    tally.wrong += 1
+        tallies.append(tally)
+        print(tally.row(), flush=True)
+
+        # Killed, then the server changes before the run that resumes.
+        changes = [
+            ("other file, same size, after a kill (validators)",
+             dict(validators="etag"), dict(seed=777, validators="etag")),
+            ("ranges lost after a kill", dict(), dict(ranges=False)),
+        ]
+        ksize, krate = 3 * 1024 * 1024 + 13, 400 * 1024
+        for name, before, after in changes:
+            tally = Tally(name)
+            for attempt in range(max(3, args.runs // 10)):
+                with tempfile.TemporaryDirectory() as work:
+                    key = "/change-%d.bin" % attempt
+                    fields = dict(seed=400 + attempt, size=ksize, rate=krate)
+                    fields.update(before)
+                    server.route(key, **fields)
+                    target = os.path.join(work, "out.bin")
+                    command = [tool, "--data", os.path.join(work, "data"), "--file", base + key,
+                               target]
+                    proc = subprocess.Popen(command, env=environment(server.port),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    time.sleep(rng.uniform(0.5, 2.0))
+                    if proc.poll() is None:
+                        proc.send_signal(signal.SIGKILL)
+                        tally.kills += 1
+                    proc.wait()
+                    fields = dict(seed=400 + attempt, size=ksize)
+                    fields.update(after)
+                    server.route(key, **fields)
+                    proc = subprocess.run(command, env=environment(server.port),
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          timeout=300)
+                    tally.runs += 1
+                    expected = server.expected(fields["seed"], ksize, os.path.join(work, "exp"))
+                    judge(tally, proc.returncode, target, expected)
             tallies.append(tally)
             print(tally.row(), flush=True)
 

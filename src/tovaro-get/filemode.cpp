@@ -17,9 +17,11 @@
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/resumedbinfo.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/db/taskvalidator.h"
 #include "fetchcore/net/filedownload.h"
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/support/sysutility.h"
+#include "fetchcore/support/tracelog.h"
 #include "tovaro-get/signalwatcher.h"
 
 namespace {
@@ -121,6 +123,14 @@ bool MakeFolders(const std::string& path)
 
 std::string Absolute(const std::string& path)
 {
+    // The engine never opens a file through a symbolic link; an output the user names
+    // through one is written where the link points.
+    struct stat info;
+    char resolved[PATH_MAX];
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+        ::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
     if (!path.empty() && path[0] == '/') return path;
     char cwd[PATH_MAX];
     if (!::getcwd(cwd, sizeof cwd)) return path;
@@ -144,21 +154,28 @@ bool ApplyProxy(const std::string& text)
 }
 
 // Blocks still to fetch of a stored task, or an empty map when it cannot resume: no block
-// rows, the file is gone, or the server's file is not the one the blocks came from.
+// rows, the file is gone, or the server's file is not the one the blocks came from (another
+// size or validator) or cannot be fetched in ranges any more.
 TaskDetailMap ResumableBlocks(const DownloadingTask& row, const std::string& url,
-                              std::string& realUrl, bool& complete)
+                              std::string& realUrl, std::string& validator, bool& complete)
 {
     complete = false;
     TaskDetailMap blocks;
     if (!sysutility::FileExists(row.strSavePath)) return blocks;
     if (DownloadingTask::TaskDetailMapData(row.strTaskID.c_str(), blocks) != 0) return blocks;
     System::Net::WebRequest probe(url, nullptr, nullptr);
+    const std::string stored = TaskValidator::Find(row.strTaskID);
     if (probe.GetRealDownloadUrl(realUrl, url) != 1 || probe.GetFileSize() != row.uFileSize ||
+        (!stored.empty() && probe.GetValidator() != stored) ||
         !probe.CheckSiteCanResumable(realUrl.empty() ? url : realUrl)) {
-        // A file of another size (or a server that lost ranges) would mix two files.
+        // Another file (or a server that lost ranges) would end as a mix of two files.
+        sysutility::WriteLogInfo("task %s: fresh start, the stored blocks cannot continue",
+                                 row.strTaskID.c_str());
         blocks.clear();
         return blocks;
     }
+    validator = probe.GetValidator();
+    if (stored.empty() && !validator.empty()) TaskValidator::Store(row.strTaskID, validator);
     for (auto it = blocks.begin(); it != blocks.end();) {
         const TaskDetail& b = it->second;
         if (b.uEnd > 0 && b.uStart + b.uCurrent > b.uEnd) {
@@ -172,13 +189,14 @@ TaskDetailMap ResumableBlocks(const DownloadingTask& row, const std::string& url
 }
 
 int Download(const std::string& id, const std::string& url, const std::string& output,
-             ProgressLine& progress, StopOnSignal& stopper)
+             ProgressLine& progress, StopOnSignal& stopper, int& error)
 {
     std::unique_ptr<DownloadingTask> row = DownloadingTask::FindTask(id.c_str());
     if (row) {
         std::string realUrl;
+        std::string validator;
         bool complete = false;
-        TaskDetailMap blocks = ResumableBlocks(*row, url, realUrl, complete);
+        TaskDetailMap blocks = ResumableBlocks(*row, url, realUrl, validator, complete);
         if (complete) {
             DownloadingTask::DeleteEvent(nullptr, row.get());
             return 0;
@@ -186,6 +204,7 @@ int Download(const std::string& id, const std::string& url, const std::string& o
         if (!blocks.empty()) {
             System::Net::FileDownload download(id, url, output, 3, &progress);
             download.SetFileSize(row->uFileSize);
+            download.SetValidator(validator);
             download.SetProgressReporter(ReportProgress);
             download.SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
                                       TaskDetail::UpdateTaskDetail);
@@ -193,24 +212,36 @@ int Download(const std::string& id, const std::string& url, const std::string& o
             const int result =
                 download.DownloadFile(id, realUrl.empty() ? url : realUrl, output, blocks);
             stopper.Detach();
-            if (result == 0) DownloadingTask::DeleteEvent(nullptr, row.get());
-            return result;
+            error = download.GetError();
+            if (result != System::Net::FileDownload::kChanged) {
+                if (result == 0) DownloadingTask::DeleteEvent(nullptr, row.get());
+                return result;
+            }
+            // The server's file changed under the blocks: start afresh below.
         }
         // Not resumable: start again from nothing.
         DownloadingTask::DeleteEvent(nullptr, row.get());
     }
 
-    DownloadingTask fresh(id, url, url, output, 0, 0, 3);
-    DownloadingTask::AddRowEvent(nullptr, &fresh);
-    System::Net::FileDownload download(id, url, output, 3, &progress);
-    download.SetProgressReporter(ReportProgress);
-    download.SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
-                              TaskDetail::UpdateTaskDetail);
-    if (!stopper.Attach(&download)) return 2;
-    const int result = download.DownloadFile(id, url, output, 0);
-    stopper.Detach();
-    if (result == 0) DownloadingTask::DeleteEvent(nullptr, &fresh);
-    return result;
+    // A file that changes on the server during the download starts afresh once.
+    int result = System::Net::FileDownload::kChanged;
+    for (int run = 0; run < 2 && result == System::Net::FileDownload::kChanged; ++run) {
+        DownloadingTask fresh(id, url, url, output, 0, 0, 3);
+        DownloadingTask::AddRowEvent(nullptr, &fresh);
+        System::Net::FileDownload download(id, url, output, 3, &progress);
+        download.SetProgressReporter(ReportProgress);
+        download.SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
+                                  TaskDetail::UpdateTaskDetail);
+        download.SetValidatorHook(TaskValidator::Store);
+        if (!stopper.Attach(&download)) return 2;
+        result = download.DownloadFile(id, url, output, 0);
+        stopper.Detach();
+        error = download.GetError();
+        if (result == 0 || result == System::Net::FileDownload::kChanged) {
+            DownloadingTask::DeleteEvent(nullptr, &fresh);
+        }
+    }
+    return result == System::Net::FileDownload::kChanged ? 1 : result;
 }
 
 }  // namespace
@@ -239,6 +270,7 @@ int RunFileMode(const Options& options)
         return EXIT_SOME_FAILED;
     }
     StopOnSignal stopper;  // before any other thread starts, so all of them block the signals
+    if (options.bVerbose) myLog.Open(std::string());  // the engine's trace on standard error
     curl_global_init(CURL_GLOBAL_ALL);
     if (!options.strProxy.empty() && !ApplyProxy(options.strProxy)) {
         std::fprintf(stderr, "tovaro-get: --proxy needs HOST:PORT\n");
@@ -254,7 +286,8 @@ int RunFileMode(const Options& options)
 
     ProgressLine progress;
     progress.bTerminal = ::isatty(STDERR_FILENO) == 1;
-    const int result = Download(FileTaskId(url, output), url, output, progress, stopper);
+    int error = 0;
+    const int result = Download(FileTaskId(url, output), url, output, progress, stopper, error);
     {
         std::lock_guard<std::mutex> guard(progress.lock);
         if (progress.bDrawn) std::fputc('\n', stderr);
@@ -262,8 +295,14 @@ int RunFileMode(const Options& options)
     ResumeDBInfo::DataBaseCleanup();
     curl_global_cleanup();
     if (result == 0) return EXIT_ALL_DONE;
-    std::fprintf(stderr, "tovaro-get: %s\n",
-                 result == 2 ? "stopped; run the same command again to resume"
-                             : "download failed; run the same command again to resume");
+    if (result == 2) {
+        std::fprintf(stderr, "tovaro-get: stopped; run the same command again to resume\n");
+    } else if (error != 0) {
+        // The system's own words for what the file could not take ("No space left on device").
+        std::fprintf(stderr, "tovaro-get: cannot write %s: %s\n", output.c_str(),
+                     std::strerror(error));
+    } else {
+        std::fprintf(stderr, "tovaro-get: download failed; run the same command again to resume\n");
+    }
     return EXIT_SOME_FAILED;
 }

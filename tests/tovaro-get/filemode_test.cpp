@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -71,6 +72,24 @@ protected:
     }
 
     int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+
+    // Like Start, with standard error going to the file.
+    pid_t StartWithErrors(const std::vector<std::string>& args, const std::string& errors)
+    {
+        std::vector<std::string> all = {TOVARO_GET_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
 
     std::vector<std::string> FileArgs() const
     {
@@ -226,6 +245,26 @@ TEST_F(FileModeTest, InterruptStopsCleanlyAndKeepsTheResumeState)
     for (const auto& entry : blocks) EXPECT_GT(entry.second.current, 0u);
     ExpectCountedBytesInFile(blocks);
     ExpectResumeCompletes(blocks);
+}
+
+TEST_F(FileModeTest, FullDeviceFailsWithinSecondsInTheSystemsWords)
+{
+    Serve(0);
+    const std::string errors = dir + "/errors.txt";
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t pid = StartWithErrors(
+        {"--data", dir + "/data", "--verbose", "--file", server.Url("/file.bin"), "/dev/full"},
+        errors);
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    const std::string text = fixtures::ReadFile(errors);
+    EXPECT_NE(text.find("cannot write /dev/full: No space left on device"), std::string::npos)
+        << text;
+    // --verbose shows the engine's trace: the size check and the range test, no block.
+    EXPECT_NE(text.find("GET " + server.Url("/file.bin") + " range -: status 200"),
+              std::string::npos)
+        << text;
+    for (const auto& e : server.Log()) EXPECT_LE(e.range.size(), 11u) << e.range;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/sqlitedbhelper.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/db/taskvalidator.h"
 #include "fetchcore/support/assertion.h"
 
 std::string ResumeDBInfo::m_DatabaskName;
@@ -26,7 +27,8 @@ int ResumeDBInfo::OpenDataBase(const std::string& path)
     sqlite3* handle = nullptr;
     const int opened = sqlite3_open_v2(
         m_DatabaskName.c_str(), &handle,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     if (opened != SQLITE_OK) {
         sqlite3_close(handle);
         return opened;
@@ -36,6 +38,7 @@ int ResumeDBInfo::OpenDataBase(const std::string& path)
     DownloadDB::SetDataBaseHandle(handle);
     DownloadingTask::InitTable();
     TaskDetail::InitTable();
+    TaskValidator::InitTable();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "fetchcore/download_inf.h"
 #include "fetchcore/engine/downloadfactory.h"
 #include "fetchcore/engine/requestdownload.h"
+#include "fetchcore/net/curlex.h"
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/parser/parser.h"
 #include "fetchcore/parser/websitetable.h"
@@ -37,6 +38,8 @@ int DownloadInit(tagEnvironmentData* env, tagProxyParam* proxy)
     FC_ASSERT(NULL != env->StateCallBack);
     FC_ASSERT(NULL != env->pUIObjtct);
 
+    // A record with an unterminated text is refused as a whole, as by DownloadSetProxyParam.
+    if (proxy != nullptr && !System::Net::Curlex::IsTerminated(*proxy)) proxy = nullptr;
     download::Factory& factory = download::Factory::instance();
     factory.Init(env, proxy);
     RequestDownload::SetEnvironmentParam(env);
@@ -61,7 +64,9 @@ void* DownloadRequest(tagTaskInfo* task)
         Refuse(task);
         return nullptr;
     }
-    const tagWebSiteID site = GetWebSiteID(task->szWebUrl);
+    // The address field may be full without a terminating zero; only its 1024 bytes count.
+    const std::string url(task->szWebUrl, strnlen(task->szWebUrl, sizeof(task->szWebUrl)));
+    const tagWebSiteID site = GetWebSiteID(url.c_str());
     if (site == WEBSITE_NONE || site == WEBSITE_LAST) {
         Refuse(task);
         return nullptr;
@@ -85,7 +90,7 @@ void DownloadDestroyRequest(void* handle)
 
 int DownloadSetProxyParam(tagProxyParam* proxy)
 {
-    if (proxy == nullptr) return -1;
+    if (proxy == nullptr || !System::Net::Curlex::IsTerminated(*proxy)) return -1;
     System::Net::WebRequest::SetProxy(proxy);
     download::Factory::instance().SetProxy(proxy);
     Parser::SetProxy(proxy);

@@ -6,6 +6,7 @@
 
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/db/taskvalidator.h"
 #include "fetchcore/engine/downloadfactory.h"
 #include "fetchcore/net/filedownload.h"
 #include "fetchcore/net/webrequest.h"
@@ -83,7 +84,7 @@ tagEnvironmentData RequestDownload::Environment()
 int RequestDownload::Request()
 {
     FC_ASSERT(!m_bHaveThread);
-    m_bStop = false;
+    // The stop flag is not cleared: a stop is one-way for this request and all its parts.
     m_bFinished = false;
     const int result = Threading::Pthread::PthreadCreate(&m_Thread, RequestProc, this);
     m_bHaveThread = result == 0;
@@ -179,12 +180,27 @@ std::string RequestDownload::ResolveStoredUrl(DownloadingTask& row, bool& discar
     }
 
     // Blocks saved against another file would finish as a mix of two files: when the server
-    // now names a different size, the stored download cannot continue.
+    // now names a different size, or another validator than the one the blocks were fetched
+    // under, the stored download cannot continue.
     const uint64_t size = m_pResumeRequest->GetFileSize();
     if (size != 0 && size != row.uFileSize) {
+        sysutility::WriteLogInfo("task %s: fresh start, the file's size changed (%llu, was %llu)",
+                                 m_strTaskID.c_str(), static_cast<unsigned long long>(size),
+                                 static_cast<unsigned long long>(row.uFileSize));
         discard = true;
         return url;
     }
+    const std::string stored = TaskValidator::Find(m_strTaskID);
+    m_strValidator = m_pResumeRequest->GetValidator();
+    if (!stored.empty() && m_strValidator != stored) {
+        sysutility::WriteLogInfo(
+            "task %s: fresh start, the file changed (validator %s, was %s)", m_strTaskID.c_str(),
+            m_strValidator.empty() ? "none" : m_strValidator.c_str(), stored.c_str());
+        discard = true;
+        return url;
+    }
+    if (stored.empty() && !m_strValidator.empty())
+        TaskValidator::Store(m_strTaskID, m_strValidator);
     if (expired) {
         row.uChangeMask = 0;
         row.SetDownloadUrl(url.c_str());
@@ -202,6 +218,8 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
     if (!row.strSavePath.empty()) m_strVideoPath = row.strSavePath;
     if (m_strVideoPath.empty() || !sysutility::FileExists(m_strVideoPath) ||
         row.strDownloadUrl.empty()) {
+        sysutility::WriteLogInfo("task %s: fresh start, the stored file is gone",
+                                 m_strTaskID.c_str());
         DownloadingTask::DeleteEvent(nullptr, &row);
         return ResumeOutcome::Fresh;
     }
@@ -216,6 +234,7 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
 
     TaskDetailMap blocks;
     if (DownloadingTask::TaskDetailMapData(m_strTaskID.c_str(), blocks) != 0 || blocks.empty()) {
+        sysutility::WriteLogInfo("task %s: fresh start, no stored blocks", m_strTaskID.c_str());
         return ResumeOutcome::Fresh;
     }
 
@@ -230,15 +249,28 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
         }
     }
     if (blocks.empty()) {
+        sysutility::WriteLogInfo("task %s: every stored block is complete", m_strTaskID.c_str());
         m_FinalState = DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
         DownloadingTask::DeleteEvent(nullptr, &row);
         return ResumeOutcome::Done;
     }
     if (m_bStop) return ResumeOutcome::Stopped;
+    // A server that no longer honours ranges answers every block with the whole file, which
+    // a block never writes: such a download would fail on every later start.
+    if (!m_pResumeRequest->CheckSiteCanResumable(url)) {
+        if (m_bStop) return ResumeOutcome::Stopped;
+        sysutility::WriteLogInfo("task %s: fresh start, the server no longer honours ranges",
+                                 m_strTaskID.c_str());
+        DownloadingTask::DeleteEvent(nullptr, &row);
+        return ResumeOutcome::Fresh;
+    }
+    sysutility::WriteLogInfo("task %s: resuming %zu block(s) from %s", m_strTaskID.c_str(),
+                             blocks.size(), m_strVideoPath.c_str());
 
     std::unique_ptr<System::Net::FileDownload> downloader(
         new System::Net::FileDownload(m_strTaskID, url, m_strVideoPath, kThreadNumber, this));
     downloader->SetFileSize(row.uFileSize);
+    downloader->SetValidator(m_strValidator);
     downloader->SetProgressReporter(ProgessFunction);
     downloader->SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
                                  TaskDetail::UpdateTaskDetail);
@@ -246,6 +278,12 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
     const int result = downloader->DownloadFile(m_strTaskID, url, m_strVideoPath, blocks);
     SetVideoDownloader(nullptr);
 
+    if (result == System::Net::FileDownload::kChanged) {
+        // The blocks belong to a file the server no longer has: start afresh, never into the
+        // old bytes.
+        DownloadingTask::DeleteEvent(nullptr, &row);
+        return ResumeOutcome::Fresh;
+    }
     if (result == 0) {
         m_FinalState = DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
         DownloadingTask::DeleteEvent(nullptr, &row);
@@ -321,6 +359,19 @@ void RequestDownload::FreshPath()
 
 int RequestDownload::DownloadOne(const std::string& source, const std::string& target, bool video)
 {
+    int result = DownloadOnce(source, target, video);
+    if (result == System::Net::FileDownload::kChanged) {
+        // The file changed on the server between two block requests: one fresh start, from
+        // a new size check, into a file set up again.
+        sysutility::WriteLogInfo("task %s: fresh start, the file changed during the download",
+                                 m_strTaskID.c_str());
+        result = DownloadOnce(source, target, video);
+    }
+    return result == System::Net::FileDownload::kChanged ? 1 : result;
+}
+
+int RequestDownload::DownloadOnce(const std::string& source, const std::string& target, bool video)
+{
     std::unique_ptr<System::Net::FileDownload> downloader(
         new System::Net::FileDownload(m_strTaskID, source, target, kThreadNumber, this));
     if (!video) {
@@ -348,11 +399,18 @@ int RequestDownload::DownloadOne(const std::string& source, const std::string& t
         }
         downloader->SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
                                      TaskDetail::UpdateTaskDetail);
+        downloader->SetValidatorHook(TaskValidator::Store);
     }
     SetVideoDownloader(downloader.get());
     const int result = downloader->DownloadFile(m_strTaskID, source, target, 0);
     SetVideoDownloader(nullptr);
-    if (result == 0 && row) DownloadingTask::DeleteEvent(nullptr, row.get());
+    if ((result == 0 || result == System::Net::FileDownload::kChanged) && row) {
+        DownloadingTask::DeleteEvent(nullptr, row.get());
+    }
+    if (result == 1 && downloader->GetError() != 0) {
+        sysutility::WriteLogInfo("task %s: %s failed: %s", m_strTaskID.c_str(), target.c_str(),
+                                 std::strerror(downloader->GetError()));
+    }
     return result;
 }
 

@@ -70,8 +70,10 @@ private:
     void Work();
     ResumeOutcome ResumePath(DownloadingTask& row);
     void FreshPath();
-    // Downloads one planned file; returns the downloader's result (0, 1, 2 or -1).
+    // Downloads one planned file; returns the downloader's result (0, 1, 2 or -1). A video
+    // whose server file changed during the download starts afresh once.
     int DownloadOne(const std::string& source, const std::string& target, bool video);
+    int DownloadOnce(const std::string& source, const std::string& target, bool video);
     // The video's real address for the resume path, or "" when the row must be discarded.
     std::string ResolveStoredUrl(DownloadingTask& row, bool& discard);
 
@@ -113,6 +115,7 @@ private:
     bool m_bHaveThread = false;  // caller's thread only
     std::string m_strVideoPath;
     std::string m_strImagePath;
+    std::string m_strValidator;  // validator of the server file a resume continues
     tagDownloadStateCode m_FinalState = DOWNLOAD_STATE_NONE;
     // The environment as it was when this request was created: a DownloadInit while it runs
     // changes later requests only.

@@ -9,10 +9,18 @@
 namespace System {
 namespace Net {
 
+bool Curlex::IsTerminated(const tagProxyParam& proxy)
+{
+    return strnlen(proxy.szHost, sizeof proxy.szHost) < sizeof proxy.szHost &&
+           strnlen(proxy.szUser, sizeof proxy.szUser) < sizeof proxy.szUser &&
+           strnlen(proxy.szPassword, sizeof proxy.szPassword) < sizeof proxy.szPassword;
+}
+
 int Curlex::SetProxy(CURL* handle, const tagProxyParam* proxy)
 {
     FC_ASSERT(NULL != handle);
     FC_ASSERT(NULL != proxy);
+    if (!IsTerminated(*proxy)) return -1;
     // The record's texts are fixed buffers; a missing terminator must not run past them.
     const std::string host =
         strutil::trim(std::string(proxy->szHost, strnlen(proxy->szHost, sizeof proxy->szHost)));

@@ -1,18 +1,19 @@
 #include "fetchcore/net/filedownload.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/strutil.h"
 #include "fetchcore/support/sysutility.h"
+#include "fetchcore/support/tracelog.h"
 
 namespace System {
 namespace Net {
-
-std::atomic<uint64_t> FileDownload::uStartTime{0};
 
 namespace {
 
@@ -97,10 +98,18 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
     if (m_bStop) return m_nState = 2;
     if (!real.empty() && real != m_strDownloadUrl) m_strDownloadUrl = real;
     m_uFileSize = info->GetFileSize();
+    m_strValidator = info->GetValidator();
 
-    // The blocks write in place into a file of the final size; when this fails they fail as
-    // they open it.
-    sysutility::CreateNewFileWithSize(m_strSavePath, m_uFileSize);
+    // The blocks write in place into a file of the final size. When its space is not there
+    // (a full disk), nothing is requested: the download could only end with a hole.
+    if (sysutility::CreateNewFileWithSize(m_strSavePath, m_uFileSize) != 1) {
+        m_nError = errno;
+        sysutility::WriteLogInfo("task %s: cannot set up %s (%llu bytes): %s", m_strTaskID.c_str(),
+                                 m_strSavePath.c_str(),
+                                 static_cast<unsigned long long>(m_uFileSize),
+                                 std::strerror(m_nError));
+        return m_nState = 1;
+    }
 
     TaskDetailMap blocks;
     if (m_uFileSize > kSplitAbove && info->CheckSiteCanResumable(m_strDownloadUrl)) {
@@ -111,7 +120,12 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
                 i == m_nBlockCount - 1 ? m_uFileSize - 1 : static_cast<uint64_t>(i + 1) * size - 1;
             TaskDetail block(m_strTaskID + "_" + strutil::IntToString(i), m_strTaskID, start, 0,
                              end);
-            if (m_pBlockInsert) m_pBlockInsert(nullptr, &block);
+            // A block without its row would be a range no resume ever fetches.
+            if (m_pBlockInsert && m_pBlockInsert(nullptr, &block) != 0) {
+                sysutility::WriteLogInfo("task %s: storing block %d failed", m_strTaskID.c_str(),
+                                         i);
+                return m_nState = 1;
+            }
             blocks[block.strSerialID] = block;
         }
     } else {
@@ -137,6 +151,13 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
         std::lock_guard<std::mutex> lock(m_MapLock);
         m_pRowUpdate(nullptr, &row);
     }
+    if (m_pValidatorHook && blocks.size() > 1 && !m_strValidator.empty()) {
+        m_pValidatorHook(m_strTaskID, m_strValidator);
+    }
+    sysutility::WriteLogInfo("task %s: %llu bytes in %zu block(s), validator %s",
+                             m_strTaskID.c_str(), static_cast<unsigned long long>(m_uFileSize),
+                             blocks.size(),
+                             m_strValidator.empty() ? "none" : m_strValidator.c_str());
     if (m_bStop) return m_nState = 2;
     return DownloadFile(m_strTaskID, m_strDownloadUrl, m_strSavePath, blocks);
 }
@@ -153,15 +174,16 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
         std::lock_guard<std::mutex> lock(m_MapLock);
         m_DownloadMap = blocks;
     }
-    const bool ok = m_bStop ? false : RunBlocks(url) == 0;
-    const int state = m_bStop ? 2 : (ok ? 0 : 1);
-    if (state != 0) StoreBlocks();
+    const int result = m_bStop ? 1 : RunBlocks(url);
+    const int state = m_bStop ? kStopped : result;
+    if (state != kSuccess) StoreBlocks();
     return m_nState = state;
 }
 
 int FileDownload::RunBlocks(const std::string& url)
 {
     bool ok = true;
+    bool changed = false;
     const TaskDetailMap blocks = GetDownloadMap();  // m_MapLock before m_RequestLock, never inside
     std::unique_lock<std::mutex> lock(m_RequestLock);
     for (const auto& entry : blocks) {
@@ -173,6 +195,7 @@ int FileDownload::RunBlocks(const std::string& url)
         auto* request = new WebRequest(url, this, nullptr);
         request->SetFinishSignal(&m_RequestLock, &m_BlockEnded);
         request->SetExpectedTotal(m_uFileSize);
+        request->SetValidator(m_strValidator);
         m_Requests[entry.first] = request;
         request->Blockdownload(entry.first, ProgessFunction, url, m_strSavePath,
                                static_cast<int64_t>(block.uStart + block.uCurrent),
@@ -190,12 +213,29 @@ int FileDownload::RunBlocks(const std::string& url)
             }
             const int status = request->GetHttpStatus();
             if (request->GetWorkState() != 0 || (status != 200 && status != 206)) ok = false;
+            if (request->GetFileError() != 0) m_nError = request->GetFileError();
+            if (request->FileChanged() && !changed) {
+                // The other blocks would fetch the new file into the old one's places.
+                changed = true;
+                for (auto& entry : m_Requests) entry.second->StopRequest();
+            }
             delete request;
             it = m_Requests.erase(it);
         }
         if (!m_Requests.empty()) m_BlockEnded.wait_for(lock, std::chrono::seconds(1));
     }
-    return ok ? 0 : 1;
+    if (changed) {
+        sysutility::WriteLogInfo("task %s: the file changed on the server", m_strTaskID.c_str());
+        return kChanged;
+    }
+    // A ranged block is complete only when its bytes reach its end.
+    if (ok) {
+        std::lock_guard<std::mutex> map(m_MapLock);
+        for (const auto& entry : m_DownloadMap) {
+            if (entry.second.uEnd > 0 && !Complete(entry.second)) ok = false;
+        }
+    }
+    return ok ? kSuccess : kFailure;
 }
 
 void FileDownload::StoreBlocks()
@@ -223,25 +263,18 @@ int FileDownload::ProgessFunction(void* downloader, const std::string& blockId, 
     found->second.uChangeMask = TaskDetail::Bit(TASK_DETAIL_CURRENT);
     if (self->m_bStop) return -1;
 
-    // Whichever block of the process reports first after the interval claims the save.
+    // Whichever block of this download reports first after the interval saves all of them.
     const uint64_t now = sysutility::GetTickCounts();
-    uint64_t last = 0;
-    uStartTime.compare_exchange_strong(last, now);
-    last = uStartTime;
-    const bool save =
-        now > last && now - last > kSaveIntervalMs && uStartTime.compare_exchange_strong(last, now);
+    if (self->uStartTime == 0) self->uStartTime = now;
+    const bool save = now > self->uStartTime && now - self->uStartTime > self->m_uSaveIntervalMs;
+    if (save) self->uStartTime = now;
 
     uint64_t total = 0;
     for (const auto& entry : self->m_DownloadMap) total += entry.second.uCurrent;
 
     if (save && self->m_pBlockUpdate) {
-        // Every byte counted in a Current was written into its block's stream before it was
-        // counted; push the streams into the file before the counts are stored, so a process
-        // killed after the save never resumes behind a hole.
-        {
-            std::lock_guard<std::mutex> requests(self->m_RequestLock);
-            for (auto& entry : self->m_Requests) entry.second->FlushFile();
-        }
+        // Every byte counted in a Current already reached the file (the block requests count
+        // only written bytes), so a process killed after the save never resumes behind a hole.
         for (auto& entry : self->m_DownloadMap) {
             TaskDetail block = entry.second;
             block.uChangeMask = TaskDetail::Bit(TASK_DETAIL_CURRENT);

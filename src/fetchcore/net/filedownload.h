@@ -15,6 +15,10 @@ namespace Net {
 
 class WebRequest;
 
+// Stores the validator (ETag or Last-Modified) a new file was sized with, for a later resume to
+// compare; called with the task id. 0 when stored.
+typedef int (*ValidatorHook)(const std::string& taskId, const std::string& validator);
+
 // Called with the file size and the sum of all blocks' bytes so far, on block threads, one
 // call at a time per downloader and only when the sum grew. Return -1 to abort the transfers.
 typedef int (*FileProgressReporter)(void* owner, uint64_t fileSize, uint64_t bytesSoFar);
@@ -37,15 +41,21 @@ public:
     FileDownload(const FileDownload&) = delete;
     FileDownload& operator=(const FileDownload&) = delete;
 
+    // Results of the phases.
+    enum { kSuccess = 0, kFailure = 1, kStopped = 2, kChanged = 3 };
+
     // New file: resolve, pre-allocate, split, then the block phase. Empty arguments keep the
-    // constructor's values; the integer has no effect. Returns 0 success, 1 failure, 2 stopped,
-    // -1 nothing to do. A missing URL is a caller error.
+    // constructor's values; the integer has no effect. Returns 0 success, 1 failure (also when
+    // the file's space cannot be reserved: no block is then requested; see GetError), 2
+    // stopped, 3 the server's file changed during the block phase (If-Range answered with the
+    // whole file: the caller starts afresh), -1 nothing to do. A missing URL is a caller error.
     int DownloadFile(const std::string& taskId, const std::string& url, const std::string& savePath,
                      int unused = 0);
 
     // Block phase for the given blocks (resume): each block continues at Start + Current; no
     // resolution, no size check, no pre-allocation. A block that is already complete is not
-    // fetched again. Same results; an empty map or URL is a caller error.
+    // fetched again. Same results (3 when the server's file is no longer the one of the
+    // validator given with SetValidator); an empty map or URL is a caller error.
     int DownloadFile(const std::string& taskId, const std::string& url, const std::string& savePath,
                      const TaskDetailMap& blocks);
 
@@ -54,8 +64,8 @@ public:
     int StopDownload();
 
     // The block progress hook of every block request (see BlockProgressHook). Adds the bytes to
-    // the block's Current, stores all blocks' Current at most about every 10 s per process, and
-    // passes a grown sum to the progress reporter. -1 once stopped.
+    // the block's Current, stores all blocks' Current at most about every 10 s per download,
+    // and passes a grown sum to the progress reporter. -1 once stopped.
     static int ProgessFunction(void* downloader, const std::string& blockId,
                                uint64_t expectedLength, uint64_t bytesWritten);
 
@@ -65,6 +75,11 @@ public:
     // Hooks of the resume database, called with a null context; any may be null.
     void SetDatabaseHooks(TaskRowHook rowUpdate, TaskDetailHook blockInsert,
                           TaskDetailHook blockUpdate);
+    void SetValidatorHook(ValidatorHook hook) { m_pValidatorHook = hook; }
+    // The validator the blocks' file belongs to (block phase of a resume); "" for none.
+    void SetValidator(const std::string& validator) { m_strValidator = validator; }
+    // Least pause between two progress saves of this download (kSaveIntervalMs by default).
+    void SetSaveInterval(uint64_t ms) { m_uSaveIntervalMs = ms; }
 
     uint64_t GetFileSize() const { return m_uFileSize; }
     int GetState() const { return m_nState; }  // -1 running or not started, else the result
@@ -72,6 +87,11 @@ public:
     const std::string& GetDownloadUrl() const { return m_strDownloadUrl; }
     // A copy of the blocks with their current byte counts. Any thread.
     TaskDetailMap GetDownloadMap() const;
+    // The validator found by the new-file phase (or given); "" when the server sent none.
+    const std::string& GetValidator() const { return m_strValidator; }
+    // errno of the file failure that failed the phase (space not reserved, a block's write,
+    // flush or close); 0 when none did.
+    int GetError() const { return m_nError; }
 
     static const uint64_t kSplitAbove = 1048576;    // bytes; smaller files go in one block
     static const uint64_t kSaveIntervalMs = 10000;  // least pause between progress saves
@@ -88,6 +108,8 @@ private:
     std::string m_strTaskID;
     std::string m_strDownloadUrl;
     std::string m_strSavePath;
+    std::string m_strValidator;
+    std::atomic<int> m_nError{0};  // written by the worker after the blocks ended
 
     // Guards m_DownloadMap and m_uLastTotal, and makes the reporter and the database hooks run
     // one call at a time. Taken before m_RequestLock when both are needed.
@@ -106,9 +128,12 @@ private:
     TaskRowHook m_pRowUpdate = nullptr;
     TaskDetailHook m_pBlockInsert = nullptr;
     TaskDetailHook m_pBlockUpdate = nullptr;
+    ValidatorHook m_pValidatorHook = nullptr;
 
-    // Time of the last progress save, shared by every downloader of the process (0 = never).
-    static std::atomic<uint64_t> uStartTime;
+    // Time of this download's last progress save (0 = never); guarded by m_MapLock. Each
+    // download keeps its own, so a busy download never takes another one's save.
+    uint64_t uStartTime = 0;
+    uint64_t m_uSaveIntervalMs = kSaveIntervalMs;
 };
 
 }  // namespace Net

@@ -15,6 +15,7 @@
 #include "fetchcore/support/strutil.h"
 #include "fetchcore/support/sysutility.h"
 #include "fetchcore/support/thread.h"
+#include "fetchcore/support/tracelog.h"
 
 namespace System {
 namespace Net {
@@ -33,11 +34,13 @@ const char* const kAccept = "Accept: */*";
 const char* const kUserAgent =
     "User-Agent: Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10.6; en-US; rv:1.9.2.17) "
     "Gecko/20110420 Firefox/3.6.17";
-const size_t kFileBufferSize = 64 * 1024;
 // libcurl's receive buffer for block downloads: the 16 KiB default costs a read, a callback and
 // a progress sum per 16 KiB; larger chunks also go past the stream buffer without a copy.
 const long kReceiveBufferSize = 256 * 1024;
 const uint64_t kStallMs = 10000;
+// The schemes the engine fetches and follows; pages must not reach other protocols (gopher,
+// dict, file, ...) that libcurl would otherwise speak for them.
+const char* const kWebProtocols = "http,https";
 
 std::string StandardHeaders()
 {
@@ -74,6 +77,8 @@ WebRequest::WebRequest(const std::string& url, void* owner, const tagProxyParam*
     curl_easy_setopt(m_pHandle, CURLOPT_NOSIGNAL, 1L);
     // The header reading below expects HTTP/1 status and header lines as the server sent them.
     curl_easy_setopt(m_pHandle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(m_pHandle, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+    curl_easy_setopt(m_pHandle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
     m_uProxyGeneration = 0;
     ApplyProxyIfChanged();
     curl_easy_setopt(m_pHandle, CURLOPT_CONNECTTIMEOUT, 5L);
@@ -84,14 +89,14 @@ WebRequest::WebRequest(const std::string& url, void* owner, const tagProxyParam*
 WebRequest::~WebRequest()
 {
     m_bStop = true;
-    CloseFile();
-    delete[] m_pBuffer;
+    m_File.Close();
     if (m_pHandle) curl_easy_cleanup(m_pHandle);
 }
 
 int WebRequest::SetProxy(const tagProxyParam* proxy)
 {
     FC_ASSERT(NULL != proxy);
+    if (!Curlex::IsTerminated(*proxy)) return -1;
     ProxyLock lock(m_NetworkStateMutex);
     std::memset(&m_ProxyParam, 0, sizeof m_ProxyParam);
     if (proxy->nProxyType == -1 || strnlen(proxy->szHost, sizeof proxy->szHost) < 3) {
@@ -99,9 +104,6 @@ int WebRequest::SetProxy(const tagProxyParam* proxy)
         m_ProxyParam.nProxyType = -1;
     } else {
         m_ProxyParam = *proxy;
-        m_ProxyParam.szHost[sizeof m_ProxyParam.szHost - 1] = '\0';
-        m_ProxyParam.szUser[sizeof m_ProxyParam.szUser - 1] = '\0';
-        m_ProxyParam.szPassword[sizeof m_ProxyParam.szPassword - 1] = '\0';
         m_bUseProxy = true;
     }
     ++m_uProxyGenerationNow;
@@ -172,6 +174,16 @@ uint64_t WebRequest::GetFileSize() const
     return m_uFileSize;
 }
 
+bool WebRequest::IsWebAddress(const std::string& url)
+{
+    // An address without a scheme is left to libcurl, which guesses one for it and is allowed
+    // only http and https (kWebProtocols) whatever it guesses.
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) return true;
+    return (scheme == 4 && ::strncasecmp(url.c_str(), "http", 4) == 0) ||
+           (scheme == 5 && ::strncasecmp(url.c_str(), "https", 5) == 0);
+}
+
 int WebRequest::GetResponse(std::string& body, const std::string& url)
 {
     bool idle = false;
@@ -196,12 +208,12 @@ int WebRequest::GetRealDownloadUrl(std::string& realUrl, const std::string& url)
 {
     bool idle = false;
     if (!m_bRunning.compare_exchange_strong(idle, true)) return -1;
-    m_bStop = false;
     if (!url.empty()) m_strUrl = url;
     m_Mode = GET_INFO_HEADER;
     m_strHeaders = StandardHeaders();
     realUrl.clear();
     m_uFileSize = 0;
+    m_strValidator.clear();
 
     // The chain ends after kMaxRedirectRounds answers. Only a 301/302 with a Location line
     // leads to another round; every other answer decides at once: 200 is success (with the
@@ -219,7 +231,12 @@ int WebRequest::GetRealDownloadUrl(std::string& realUrl, const std::string& url)
             std::string location = strutil::trim(
                 BoostUtility::SimpleRegularParse(m_strHeader, "(?i)Location:[ ]+(.+)\\r\\n", 0));
             if (location.empty()) break;
-            if (location.compare(0, 7, "http://") != 0 && location.compare(0, 8, "https://") != 0) {
+            if (!IsWebAddress(location)) {
+                sysutility::WriteLogInfo("redirect to %s refused: not http or https",
+                                         TraceLog::LoggedUrl(location).c_str());
+                break;
+            }
+            if (location.find("://") == std::string::npos) {
                 // A relative target: libcurl resolves it against the URL just asked for.
                 char* resolved = nullptr;
                 curl_easy_getinfo(m_pHandle, CURLINFO_REDIRECT_URL, &resolved);
@@ -236,6 +253,15 @@ int WebRequest::GetRealDownloadUrl(std::string& realUrl, const std::string& url)
                 m_strHeader, "(?i)Content-Length:[ ]+(.+)\\r\\n", 0));
             if (!length.empty() && length.size() < 20 && strutil::IsNum(length, false)) {
                 m_uFileSize = static_cast<uint64_t>(strutil::atoli(length.c_str()));
+            }
+            // If-Range takes a strong ETag or a date; a weak ETag ("W/...") cannot be used.
+            const std::string etag = strutil::trim(
+                BoostUtility::SimpleRegularParse(m_strHeader, "(?i)\\nETag:[ ]*(.+)\\r\\n", 0));
+            if (!etag.empty() && etag.compare(0, 2, "W/") != 0) {
+                m_strValidator = etag;
+            } else {
+                m_strValidator = strutil::trim(BoostUtility::SimpleRegularParse(
+                    m_strHeader, "(?i)\\nLast-Modified:[ ]*(.+)\\r\\n", 0));
             }
             result = 1;
         }
@@ -306,29 +332,48 @@ void* WebRequest::BlockThread(void* request)
 bool WebRequest::OpenFile(const std::string& filePath)
 {
     if (filePath.empty()) return false;
-    FILE* file = m_bRange ? sysutility::CreateOrOpenFile(filePath.c_str())
-                          : std::fopen(filePath.c_str(), "wb+");
-    if (!file) return false;
-    if (!m_pBuffer) m_pBuffer = new char[kFileBufferSize];
-    std::setvbuf(file, m_pBuffer, _IOFBF, kFileBufferSize);
-    std::lock_guard<std::mutex> guard(m_FileLock);
-    m_pFile = file;
-    return true;
+    // A ranged block writes into the file set up at its final size; a whole body replaces it.
+    if (m_File.Open(filePath, m_bRange)) return true;
+    m_nFileError = m_File.Error();
+    sysutility::WriteLogInfo("cannot open %s: %s", filePath.c_str(), std::strerror(m_nFileError));
+    return false;
 }
 
-void WebRequest::CloseFile()
+bool WebRequest::CountStored(bool renew)
 {
-    std::lock_guard<std::mutex> guard(m_FileLock);
-    if (!m_pFile) return;
-    std::fflush(m_pFile);
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
+    // A ranged attempt continues behind the last byte stored, so all of it is new; a whole
+    // body rewrites from the first byte and only what passes the furthest point is new.
+    const int64_t before = m_nStart;
+    m_nStart = m_File.Stored();
+    const int64_t fresh = m_nStart - std::max(before, m_nHighWater);
+    m_nHighWater = std::max(m_nHighWater, m_nStart);
+    if (fresh <= 0) return true;
+    // New bytes reached the file: a file download that keeps progressing gets a fresh budget,
+    // unless a write failed on the way.
+    if (renew) m_nAttempt = 0;
+    return !(m_pHook && m_pHook(m_pOwner, m_strBlockId, m_uExpectedLength,
+                                static_cast<uint64_t>(fresh)) == -1);
 }
 
-void WebRequest::FlushFile()
+void WebRequest::TraceAttempt(CURLcode result, long status, int64_t firstByte) const
 {
-    std::lock_guard<std::mutex> guard(m_FileLock);
-    if (m_pFile) std::fflush(m_pFile);
+    if (!myLog.Enabled()) return;
+    std::string range = "-";
+    if (m_Mode == GET_INFO_BLOCK && m_bRange) {
+        range = "bytes=" + std::to_string(firstByte) + "-" + std::to_string(m_nEnd);
+    } else if (m_strHeaders.find("Range: ") != std::string::npos) {
+        range = "bytes=0-200";
+    }
+    std::string outcome = result == CURLE_OK ? "status " + std::to_string(status)
+                                             : std::string(curl_easy_strerror(result));
+    if (result != CURLE_OK && status > 0) outcome += " (status " + std::to_string(status) + ")";
+    if (m_nFileError != 0) outcome += std::string(", file: ") + std::strerror(m_nFileError);
+    if (m_bChanged) outcome += ", file changed on the server";
+    if (m_bTooLarge) outcome += ", answer too large";
+    curl_off_t bytes = 0;
+    curl_easy_getinfo(m_pHandle, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    myLog.Write("GET %s range %s: %s, %lld bytes", TraceLog::LoggedUrl(m_strCurrentUrl).c_str(),
+                range.c_str(), outcome.c_str(), static_cast<long long>(bytes));
 }
 
 bool WebRequest::AttemptSucceeded() const
@@ -336,9 +381,12 @@ bool WebRequest::AttemptSucceeded() const
     const int result = m_nLastResult;
     const int status = m_nHttpStatus;
     if (m_Mode == GET_INFO_BLOCK) {
+        // A ranged block is complete only once its bytes reached its last one: a server may
+        // answer part of the range (a 206 whose Content-Range ends early), and the rest is
+        // then still missing. A longer answer is cut at the block's end.
+        if (m_bRange) return status == 206 && !m_bRejected && m_nStart > m_nEnd;
         if (m_bRejected || result != CURLE_OK) return false;
-        // A ranged block is complete only with the range it asked for.
-        return m_bRange ? status == 206 : (status == 200 || status == 206);
+        return status == 200 || status == 206;
     }
     if (result == CURLE_OK && (status == 200 || status == 206)) return true;
     if (m_Mode == GET_INFO_HEADER && status == 200 &&
@@ -363,9 +411,22 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
     m_nWorkState = -1;
     m_nAttempt = 0;
     m_Mode = mode;
+    m_strCurrentUrl = url;
+    m_bChanged = false;
+    m_nFileError = 0;
+    m_strHeader.clear();
+    m_nLastResult = CURL_LAST;
+    if (!IsWebAddress(url)) {
+        // Nothing connects: the address would reach another protocol's service.
+        m_nLastResult = CURLE_UNSUPPORTED_PROTOCOL;
+        m_nHttpStatus = 0;
+        m_nWorkState = 1;
+        sysutility::WriteLogInfo("GET %s refused: not http or https",
+                                 TraceLog::LoggedUrl(url).c_str());
+        return -1;
+    }
     ApplyProxyIfChanged();
     curl_easy_setopt(m_pHandle, CURLOPT_URL, url.c_str());
-    m_strHeader.clear();
 
     curl_easy_setopt(m_pHandle, CURLOPT_HEADERFUNCTION, HeaderCallback);
     curl_easy_setopt(m_pHandle, CURLOPT_HEADERDATA, this);
@@ -394,7 +455,6 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
 
     m_uExpectedLength = 0;
     if (m_bRange && mode == GET_INFO_BLOCK) m_uExpectedLength = m_nEnd - m_nStart;
-    m_nLastResult = CURL_LAST;
     m_nOrigin = m_nStart;
     m_nHighWater = m_nStart;
     m_uLastBytes = 0;
@@ -410,11 +470,25 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
             m_uStallTime = 0;
         }
 
+        if (mode == GET_INFO_BLOCK) {
+            if (!m_File.IsOpen() && !OpenFile(filePath)) {
+                m_nWorkState = 1;
+                break;
+            }
+            // Without a range every attempt receives the whole body again, so it is written
+            // from the block's first byte, over what an earlier attempt left.
+            if (!m_bRange) m_nStart = m_nOrigin;
+            m_File.Seek(m_nStart);
+        }
+
         curl_slist* list = nullptr;
         if (mode == GET_INFO_BLOCK && m_bRange) {
             const std::string range =
                 "Range: bytes=" + std::to_string(m_nStart) + "-" + std::to_string(m_nEnd);
             list = curl_slist_append(list, range.c_str());
+            if (!m_strIfRange.empty()) {
+                list = curl_slist_append(list, ("If-Range: " + m_strIfRange).c_str());
+            }
         }
         std::string::size_type from = 0;
         while (from < headers.size()) {
@@ -425,17 +499,6 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         }
         curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, list);
 
-        if (mode == GET_INFO_BLOCK) {
-            if (!m_pFile && !OpenFile(filePath)) {
-                curl_slist_free_all(list);
-                m_nWorkState = 1;
-                break;
-            }
-            // Without a range every attempt receives the whole body again, so it is written
-            // from the block's first byte, over what an earlier attempt left.
-            if (!m_bRange) m_nStart = m_nOrigin;
-            ::fseeko(m_pFile, static_cast<off_t>(m_nStart), SEEK_SET);
-        }
         if (m_bStop) {
             curl_slist_free_all(list);
             m_nWorkState = 2;
@@ -444,13 +507,21 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
 
         m_bRejected = false;
         m_bHeaderCut = false;
+        m_bTooLarge = false;
+        m_nFileError = 0;
         m_nContentRangeFirst = -1;
         m_nContentRangeTotal = -1;
         m_nAttemptFirst = m_nStart;
+        m_nAttemptBytes = 0;
         CURLcode result = curl_easy_perform(m_pHandle);
         // A header inspection stops reading at the body on purpose; that is a complete answer.
         if (mode == GET_INFO_HEADER && m_bHeaderCut && result == CURLE_WRITE_ERROR) {
             result = CURLE_OK;
+        }
+        // The last bytes of the attempt count only once they are in the file.
+        if (mode == GET_INFO_BLOCK && m_nFileError == 0) {
+            if (!m_File.Flush()) m_nFileError = m_File.Error();
+            CountStored(m_nFileError == 0);
         }
         long status = 0;
         curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
@@ -458,24 +529,42 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         m_nHttpStatus = static_cast<int>(status);
         curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
         curl_slist_free_all(list);
+        TraceAttempt(result, status, m_nAttemptFirst);
 
         if (m_bStop) {
             m_nWorkState = 2;
             break;
         }
-        if (AttemptSucceeded()) {
+        if (m_nFileError == 0 && AttemptSucceeded()) {
             m_nWorkState = 0;
             ok = true;
             break;
         }
         if (result == CURLE_OK && status != 200) m_nLastResult = CURL_LAST;
+        // Another answer would not differ: the server's file changed (the caller starts
+        // afresh), or the answer is beyond what a page may hold.
+        if (m_bChanged || m_bTooLarge) {
+            m_nWorkState = 1;
+            break;
+        }
         if (++m_nAttempt >= m_nTryCount) {
             m_nWorkState = 1;
             break;
         }
+        sysutility::WriteLogInfo("retry %d of %d for %s in %d s", m_nAttempt + 1, m_nTryCount,
+                                 TraceLog::LoggedUrl(url).c_str(), m_nInterval);
         SleepInterval();
     }
-    CloseFile();
+    // A block succeeds only once its file is written and closed without an error.
+    if (mode == GET_INFO_BLOCK && m_File.IsOpen() && !m_File.Close()) {
+        if (m_nFileError == 0) m_nFileError = m_File.Error();
+        sysutility::WriteLogInfo("closing %s failed: %s", filePath.c_str(),
+                                 std::strerror(m_nFileError));
+        if (ok) {
+            ok = false;
+            m_nWorkState = 1;
+        }
+    }
     return ok ? 1 : -1;
 }
 
@@ -484,6 +573,10 @@ size_t WebRequest::HeaderCallback(char* data, size_t size, size_t count, void* r
     auto* self = static_cast<WebRequest*>(request);
     const size_t length = size * count;
     if (self->m_bStop) return 0;
+    if (self->m_strHeader.size() + length > kMaxAnswerBytes) {
+        self->m_bTooLarge = true;
+        return 0;
+    }
     self->m_strHeader.append(data, length);
     if (StartsWithNoCase(data, length, "HTTP/")) {
         self->m_nContentRangeFirst = -1;
@@ -514,6 +607,11 @@ size_t WebRequest::BodyCallback(char* data, size_t size, size_t count, void* req
         self->m_bHeaderCut = true;
         return 0;
     }
+    // A page is text for the parsers; an endless or huge answer must not take the memory.
+    if (self->m_strBody.size() + length > kMaxAnswerBytes) {
+        self->m_bTooLarge = true;
+        return 0;
+    }
     self->m_strBody.append(data, length);
     return length;
 }
@@ -522,10 +620,7 @@ size_t WebRequest::FileCallback(char* data, size_t size, size_t count, void* req
 {
     auto* self = static_cast<WebRequest*>(request);
     const size_t length = size * count;
-    if (self->m_bStop) {
-        self->FlushFile();
-        return 0;
-    }
+    if (self->m_bStop) return 0;
     if (length == 0) return 0;
 
     // Only the answer this block asked for may reach the file. A server may honour the probe
@@ -534,6 +629,8 @@ size_t WebRequest::FileCallback(char* data, size_t size, size_t count, void* req
     long status = 0;
     curl_easy_getinfo(self->m_pHandle, CURLINFO_RESPONSE_CODE, &status);
     bool wanted = self->m_bRange ? status == 206 : (status == 200 || status == 206);
+    // With If-Range, a 200 says the server's file is no longer the one the blocks belong to.
+    if (self->m_bRange && status == 200 && !self->m_strIfRange.empty()) self->m_bChanged = true;
     if (wanted && self->m_bRange && self->m_nContentRangeFirst >= 0 &&
         self->m_nContentRangeFirst != self->m_nAttemptFirst) {
         wanted = false;
@@ -557,27 +654,22 @@ size_t WebRequest::FileCallback(char* data, size_t size, size_t count, void* req
         return 0;
     }
 
-    const size_t written = std::fwrite(data, 1, length, self->m_pFile);
-    const int64_t before = self->m_nStart;
-    self->m_nStart += static_cast<int64_t>(written);
-    if (self->m_bStop) {
-        self->FlushFile();
+    // Bytes beyond the block's last one belong to its neighbour.
+    size_t keep = length;
+    const int64_t received = self->m_nAttemptFirst + self->m_nAttemptBytes;
+    if (self->m_bRange && received + static_cast<int64_t>(length) > self->m_nEnd + 1) {
+        keep = received > self->m_nEnd ? 0 : static_cast<size_t>(self->m_nEnd + 1 - received);
+    }
+    if (keep > 0 && !self->m_File.Write(data, keep)) {
+        // The attempt fails. What a partial write put in the file counts; nothing else does,
+        // and the failure renews no attempt.
+        self->m_nFileError = self->m_File.Error();
+        self->CountStored(false);
         return 0;
     }
-    // A ranged attempt continues behind the last byte written, so all of it is new; a whole
-    // body rewrites from the first byte and only what passes the furthest point is new.
-    const int64_t fresh = self->m_nStart - std::max(before, self->m_nHighWater);
-    self->m_nHighWater = std::max(self->m_nHighWater, self->m_nStart);
-    if (fresh > 0) {
-        // New bytes arrived: a file download that keeps progressing gets a fresh budget.
-        self->m_nAttempt = 0;
-        if (self->m_pHook &&
-            self->m_pHook(self->m_pOwner, self->m_strBlockId, self->m_uExpectedLength,
-                          static_cast<uint64_t>(fresh)) == -1) {
-            return 0;
-        }
-    }
-    return written;
+    self->m_nAttemptBytes += static_cast<int64_t>(keep);
+    if (!self->CountStored(true) || self->m_bStop) return 0;
+    return keep == length ? length : 0;
 }
 
 int WebRequest::ProgressCallback(void* request, curl_off_t total, curl_off_t now, curl_off_t,

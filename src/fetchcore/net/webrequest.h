@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include "fetchcore/download_inf.h"
+#include "fetchcore/net/blockfile.h"
 #include "fetchcore/support/mutex.h"
 
 namespace System {
@@ -28,17 +29,19 @@ enum tagGetInfoType {
     GET_INFO_BLOCK = 3,   // a byte range (or the whole body) into a file
 };
 
-// Called on a block thread after every chunk a block download stored in its file, with the
-// number of bytes that chunk added to the block. Return -1 to abort the transfer.
+// Called on a block thread whenever bytes of a block download reached its file (were accepted by
+// the kernel, not merely buffered), with the number of new bytes. Return -1 to abort the transfer.
 typedef int (*BlockProgressHook)(void* owner, const std::string& blockId, uint64_t expectedLength,
                                  uint64_t bytesWritten);
 
 // One libcurl easy handle and the engine's three kinds of HTTP work on it: a page fetch, a
 // header inspection (redirects, size, range support) and a block download into a file.
 // Every operation retries (3 attempts, 1 s apart) and aborts a transfer that received nothing
-// for 10 s. One object serves one operation at a time; the synchronous ones run on the caller's
-// thread, Blockdownload on a detached thread of its own, and the object must outlive that
-// thread (wait for HasFinish before deleting it).
+// for 10 s. Only http and https addresses are fetched, and only http and https redirects are
+// followed (IsWebAddress); every other address fails at once without a connection. One object
+// serves one operation at a time; the synchronous ones run on the caller's thread, Blockdownload on
+// a detached thread of its own, and the object must outlive that thread (wait for HasFinish before
+// deleting it).
 class WebRequest {
 public:
     // proxy, when given, is applied process-wide first (as SetProxy). The handle then takes
@@ -50,12 +53,14 @@ public:
     WebRequest& operator=(const WebRequest&) = delete;
 
     // Fetches the page (redirects followed) into body. 1 with a non-empty body; -1 otherwise
-    // (body cleared), also when the object is busy. Status and result stay readable.
+    // (body cleared), also when the object is busy or the answer is larger than
+    // kMaxAnswerBytes (fetched once, not retried). Status and result stay readable.
     int GetResponse(std::string& body, const std::string& url);
 
     // Follows 301/302 answers by their Location line, at most kMaxRedirectRounds rounds, to a
     // 200 answer with a Content-Length line: 1 with realUrl set and the size in GetFileSize
-    // (0 when the length is not a number). -1 otherwise, realUrl empty; also when busy.
+    // (0 when the length is not a number) and its validator in GetValidator. -1 otherwise,
+    // realUrl empty; also when busy.
     int GetRealDownloadUrl(std::string& realUrl, const std::string& url);
 
     // True when a request for bytes 0-200 is answered 206. False otherwise or when busy.
@@ -69,7 +74,9 @@ public:
     int Blockdownload(const std::string& blockId, BlockProgressHook hook, const std::string& url,
                       const std::string& filePath, int64_t start, int64_t end);
 
-    // Makes the running operation end at its next chunk or progress tick. Returns 0. Any thread.
+    // Makes the running operation end at its next chunk or progress tick, and every later
+    // operation of this object end before it connects: a stop is never undone. Returns 0.
+    // Any thread.
     int StopRequest();
     // True when no operation runs. Any thread.
     bool HasFinish() const;
@@ -78,11 +85,24 @@ public:
     int GetLastResult() const;     // libcurl result of the last attempt; CURL_LAST before any
     int GetWorkState() const;      // -1 not finished, 0 success, 1 failure, 2 stopped
     uint64_t GetFileSize() const;  // size found by GetRealDownloadUrl; 0 when unknown
+    // The validator of the answer GetRealDownloadUrl accepted: its strong ETag, else its
+    // Last-Modified date, else "" (the server sent none).
+    const std::string& GetValidator() const { return m_strValidator; }
+    // After a block: the server answered the If-Range request with the whole (other) file.
+    bool FileChanged() const { return m_bChanged; }
+    // After a block: errno of the write, flush or close of its file that failed; 0 when none.
+    int GetFileError() const { return m_nFileError; }
+
+    // False for an address of a scheme other than http and https (any letter case): it is
+    // neither fetched nor followed. An address without a scheme passes; libcurl, limited to
+    // http and https, guesses for it.
+    static bool IsWebAddress(const std::string& url);
 
     // Stores the proxy for every request object created afterwards and for the next operation
     // of every existing one. A type of -1 or a host shorter than 3 characters means no proxy
-    // (an existing handle then keeps the proxy it had). Returns 1. A null record is a caller
-    // error. Any thread.
+    // (an existing handle then keeps the proxy it had). Returns 1, or -1 and changes nothing
+    // for a record with a text that fills its field without a terminating zero. A null record
+    // is a caller error. Any thread.
     static int SetProxy(const tagProxyParam* proxy);
 
     // Attempts per operation (1..999, default 3) and the pause between them (0..5 s, default 1).
@@ -98,11 +118,15 @@ public:
     // another version of the file and is not written. Set before Blockdownload.
     void SetExpectedTotal(uint64_t total);
 
-    // Pushes the block's buffered bytes into its file, from any thread; every byte already
-    // passed to the progress hook is then in the file. Does nothing when no file is open.
-    void FlushFile();
+    // The validator the block's file was sized with: every ranged request carries it as
+    // If-Range, so a server whose file changed answers with the whole new file instead of a
+    // range of it; the block then ends failed with FileChanged. "" sends none. Set before
+    // Blockdownload.
+    void SetValidator(const std::string& validator) { m_strIfRange = validator; }
 
     static const int kMaxRedirectRounds = 10;
+    // Largest page or header answer kept in memory; a larger one fails the fetch.
+    static const size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 
 private:
     int Request(const std::string& url, tagGetInfoType mode, const std::string& headers,
@@ -111,7 +135,10 @@ private:
     void SleepInterval() const;
     void ApplyProxyIfChanged();
     bool OpenFile(const std::string& filePath);
-    void CloseFile();
+    // Counts the bytes that reached the file since the last call: passes the new ones to the
+    // hook and, with renew, renews the retry budget. False when the hook asked to abort.
+    bool CountStored(bool renew);
+    void TraceAttempt(CURLcode result, long status, int64_t firstByte) const;
 
     static void* BlockThread(void* request);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* request);
@@ -124,6 +151,7 @@ private:
     std::string m_strBody;
     std::string m_strBlockId;
     std::string m_strUrl;
+    std::string m_strCurrentUrl;  // address the running operation fetches (for the trace)
     std::string m_strFilePath;
     std::string m_strHeaders;  // extra request header lines of the current operation
     std::atomic<bool> m_bStop{false};
@@ -146,22 +174,27 @@ private:
     std::atomic<int> m_nHttpStatus{-1};
     bool m_bStall = false;
     BlockProgressHook m_pHook = nullptr;
-    FILE* m_pFile = nullptr;
-    std::mutex m_FileLock;  // guards m_pFile between the block thread and FlushFile
-    char* m_pBuffer = nullptr;
+    BlockFile m_File;  // the block's target file; block thread only
     void* m_pOwner = nullptr;
     CURL* m_pHandle = nullptr;
 
     // A whole-body block restarts at its first byte on every attempt; only bytes beyond the
     // furthest point any attempt reached are new (reported, and they renew the retry budget).
-    int64_t m_nOrigin = 0;      // first byte of the operation
-    int64_t m_nHighWater = 0;   // furthest offset written by any attempt of the operation
-    bool m_bRejected = false;   // this attempt's answer must not be written (wrong status/range)
-    bool m_bHeaderCut = false;  // a header inspection cut the body off on purpose
+    // m_nStart follows the bytes that reached the file (m_File.Stored()), never buffered ones.
+    int64_t m_nOrigin = 0;       // first byte of the operation
+    int64_t m_nHighWater = 0;    // furthest offset stored by any attempt of the operation
+    bool m_bRejected = false;    // this attempt's answer must not be written (wrong status/range)
+    bool m_bChanged = false;     // an If-Range request was answered with the whole file
+    bool m_bTooLarge = false;    // a page or header answer passed kMaxAnswerBytes
+    int m_nFileError = 0;        // errno of the failed write, flush or close; 0 when none
+    std::string m_strValidator;  // validator found by GetRealDownloadUrl
+    std::string m_strIfRange;    // validator sent with every ranged block request
+    bool m_bHeaderCut = false;   // a header inspection cut the body off on purpose
     int64_t m_nContentRangeFirst = -1;  // first byte named by this answer's Content-Range
     int64_t m_nContentRangeTotal = -1;  // file size named by it; -1 when absent or "*"
     uint64_t m_uExpectedTotal = 0;      // size of the file being assembled; 0 when unknown
     int64_t m_nAttemptFirst = 0;        // first byte this attempt asked for
+    int64_t m_nAttemptBytes = 0;        // bytes of this attempt handed to m_File
     uint64_t m_uProxyGeneration = 0;    // process-wide proxy generation this handle carries
 
     std::mutex* m_pFinishLock = nullptr;

@@ -1,15 +1,19 @@
 #include "fetchcore/support/sysutility.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/strutil.h"
+#include "fetchcore/support/tracelog.h"
 
 namespace sysutility {
 
@@ -23,24 +27,50 @@ bool FileExists(const std::string& path)
     return S_ISREG(info.st_mode);
 }
 
+const int kEngineOpenFlags = O_CLOEXEC | O_NOFOLLOW;
+
 int CreateNewFileWithSize(const std::string& path, uint64_t size)
 {
     FC_ASSERT(!path.empty());
-    FILE* file = std::fopen(path.c_str(), "wb+");
-    if (!file) return -1;
-    // For size 0 the seek to -1 fails and the byte lands at offset 0.
-    ::fseeko(file, static_cast<off_t>(size) - 1, SEEK_SET);
-    const unsigned char last = 0xFF;
-    const bool written = std::fwrite(&last, 1, 1, file) == 1;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? 1 : -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kEngineOpenFlags, 0644);
+    if (fd < 0) return -1;
+    int error = 0;
+    if (size > 0) {
+        error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+        // File systems (and devices) that cannot reserve space get the last byte written,
+        // which at least makes the file its final size; the blocks' writes then report a full
+        // disk themselves.
+        if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ENODEV ||
+            error == ESPIPE) {
+            error = 0;
+        }
+    }
+    if (error == 0) {
+        // For size 0 the byte lands at offset 0.
+        const unsigned char last = 0xFF;
+        const off_t at = size > 0 ? static_cast<off_t>(size - 1) : 0;
+        ssize_t written;
+        do {
+            written = ::pwrite(fd, &last, 1, at);
+        } while (written < 0 && errno == EINTR);
+        if (written != 1) error = written < 0 ? errno : EIO;
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return 1;
 }
 
 FILE* CreateOrOpenFile(const char* fileName)
 {
     FC_ASSERT(NULL != fileName);
-    if (FileExists(fileName)) return std::fopen(fileName, "rb+");
-    return std::fopen(fileName, "wb+");
+    const int fd = ::open(fileName, O_RDWR | O_CREAT | kEngineOpenFlags, 0644);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb+");
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 std::string GetFileNameForUrl(const std::string& url)
@@ -120,6 +150,15 @@ double Round(double x, unsigned digits, bool halfAwayFromZero)
     return static_cast<double>(static_cast<int64_t>(y)) / scale;
 }
 
-void WriteLogInfo(const char* /*format*/, ...) {}
+void WriteLogInfo(const char* format, ...)
+{
+    if (!myLog.Enabled()) return;
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    myLog.Write("%s", text);
+}
 
 }  // namespace sysutility

@@ -15,12 +15,21 @@ extern const char* const InvalidFileNameChars;
 bool FileExists(const std::string& path);
 
 // Creates or truncates the file and makes it exactly size bytes: zeros and a last byte 0xFF
-// (size 0 leaves one byte 0xFF). Returns 1, or -1 when the file cannot be opened or written.
+// (size 0 leaves one byte 0xFF). The space is reserved for real (posix_fallocate; a file system
+// that cannot reserve gets the last byte written instead), so a full disk fails here and not
+// half-way through a download. Returns 1, or -1 with errno set when the file cannot be opened,
+// reserved, written or closed. A symbolic link at path is never followed (errno ELOOP).
 int CreateNewFileWithSize(const std::string& path, uint64_t size);
 
-// Opens an existing regular file for binary update without truncating it, or creates it empty.
-// Returns null when the open fails; the caller closes the stream. A null name is a caller error.
+// Opens an existing regular file for binary update without truncating it, or creates it empty;
+// a symbolic link is not followed. Returns null when the open fails; the caller closes the
+// stream. A null name is a caller error.
 FILE* CreateOrOpenFile(const char* fileName);
+
+// open(2) flags every engine file is opened with, on top of the access mode: close on exec, and
+// no symbolic link followed in the last path component (a link planted in the data folder
+// must not redirect a download to another file).
+extern const int kEngineOpenFlags;
 
 // Everything after the last "/" of the trimmed URL, query included, nothing decoded;
 // "" when there is no "/". An empty URL is a caller error.
@@ -46,7 +55,7 @@ uint64_t GetTickCounts();
 // x to `digits` decimals: half away from zero with the flag, else truncated toward zero.
 double Round(double x, unsigned digits, bool halfAwayFromZero);
 
-// The engine writes no trace output; kept for its callers.
+// One line in the engine's trace log (myLog); nothing while the log is off.
 void WriteLogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace sysutility

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,48 @@ TEST_F(EngineInterface, ProxyRecordsFollowTheHostLengthRule)
     off.nProxyType = -1;
     EXPECT_EQ(DownloadSetProxyParam(&off), 1);
     EXPECT_EQ(download::Factory::instance().Proxy().nProxyType, -1);
+}
+
+TEST_F(EngineInterface, ProxyRecordsWithAnUnterminatedTextAreRefused)
+{
+    tagProxyParam good = Proxy("good.proxy.test", 3128);
+    ASSERT_EQ(DownloadSetProxyParam(&good), 1);
+    struct Row {
+        const char* name;
+        char* field;
+        size_t size;
+    };
+    tagProxyParam bad = Proxy("bad.proxy.test", 8080);
+    std::strcpy(bad.szUser, "user");
+    const Row rows[] = {
+        {"host fills its field", bad.szHost, sizeof bad.szHost},
+        {"user fills its field", bad.szUser, sizeof bad.szUser},
+        {"password fills its field", bad.szPassword, sizeof bad.szPassword},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const tagProxyParam saved = bad;
+        std::memset(r.field, 'x', r.size);
+        EXPECT_EQ(DownloadSetProxyParam(&bad), -1);
+        // Nothing changed: neither a cut host nor a cut password is ever used.
+        EXPECT_EQ(download::Factory::instance().Proxy().nPort, 3128);
+        bad = saved;
+    }
+}
+
+TEST_F(EngineInterface, SiteLookupReadsOnlyTheAddressField)
+{
+    // A full address field without a terminating zero, and a known site name right behind the
+    // record in memory: only the field's own 1024 bytes may decide.
+    std::vector<char> memory(sizeof(tagTaskInfo) + 64, 0);
+    auto* task = reinterpret_cast<tagTaskInfo*>(memory.data());
+    std::strcpy(task->szTaskID, "FULL");
+    std::memset(task->szWebUrl, 'a', sizeof task->szWebUrl);
+    std::memset(&task->nDownloadMode, 1, 3 * sizeof(int32_t));
+    std::strcpy(memory.data() + sizeof(tagTaskInfo), "http://www.youtube.com/watch?v=x");
+    EXPECT_EQ(DownloadRequest(task), nullptr);
+    ASSERT_EQ(recorder.Events().size(), 1u);
+    EXPECT_EQ(recorder.Events()[0].code, DOWNLOAD_STATE_DOWNLOAD_FAIL);
 }
 
 TEST_F(EngineInterface, EnvironmentCopyAlwaysUsesThreeBlocks)

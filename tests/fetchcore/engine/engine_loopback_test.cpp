@@ -14,9 +14,13 @@
 
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/db/taskvalidator.h"
 #include "fetchcore/download_inf.h"
 #include "fetchcore/engine/downloadfactory.h"
+#include "fetchcore/net/webrequest.h"
+#include "fetchcore/support/tracelog.h"
 #include "tests/fetchcore/engine/staterecorder.h"
+#include "tests/fetchcore/net/filelimit.h"
 #include "tests/fetchcore/net/loopback.h"
 
 namespace {
@@ -560,6 +564,168 @@ TEST_F(EngineLoopback, InformationOnlyRequestLeavesAStoredDownloadAlone)
               (std::vector<int>{DOWNLOAD_STATE_TITLE, DOWNLOAD_STATE_THUMBNAIL_SUCCESS}));
     EXPECT_FALSE(Requested("/videoplayback"));
     EXPECT_NE(DownloadingTask::FindTask("I1"), nullptr);
+}
+
+TEST_F(EngineLoopback, FullDiskFailsAtOnceWithoutABlockRequest)
+{
+    Serve(kInfo, ServiceAnswer("Clip", "", kMedia));
+    ServeVideo(kVideoSeed, 3000000);
+    std::vector<StateEvent> events;
+    {
+        testnet::FileSizeLimit full(1048576);  // a data folder with 1 MiB free
+        events = Run("Q1");
+    }
+    EXPECT_EQ(Codes(events),
+              (std::vector<int>{DOWNLOAD_STATE_TITLE, DOWNLOAD_STATE_DOWNLOAD_FAIL}));
+    EXPECT_TRUE(VideoRanges().empty());
+}
+
+TEST_F(EngineLoopback, ResumeAfterTheServerLostRangesStartsAfresh)
+{
+    Serve(kInfo, ServiceAnswer("Clip", "", kMedia));
+    const std::string path = dir + "/L1_video.flv";
+    WriteFile(path, Video(), 1000);
+    StoreDownload("L1", path, Signed(kMedia), kVideoSize, {1000, 0, 0});
+    fixtures::Route whole;
+    whole.key = "/videoplayback";
+    whole.seed = kVideoSeed;
+    whole.size = kVideoSize;
+    whole.ranges = false;
+    ASSERT_TRUE(server.SetRoute(whole));
+
+    const std::vector<StateEvent> events = Run("L1");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().code, DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+    EXPECT_EQ(fixtures::ReadFile(path), Video());
+    EXPECT_EQ(DownloadingTask::FindTask("L1"), nullptr);
+}
+
+TEST_F(EngineLoopback, OtherFileOfTheSameSizeIsNeverMixedIntoTheOld)
+{
+    Serve(kInfo, ServiceAnswer("Clip", "", kMedia));
+    const std::string newer = server.GeneratedBody(kVideoSeed + 1, kVideoSize);
+    // The validator the server sends for the old file (kVideoSeed).
+    ServeVideo(kVideoSeed, kVideoSize);
+    fixtures::Route old;
+    old.key = "/videoplayback";
+    old.seed = kVideoSeed;
+    old.size = kVideoSize;
+    old.validators = "etag";
+    ASSERT_TRUE(server.SetRoute(old));
+    std::string real;
+    System::Net::WebRequest probe(kMedia, nullptr, nullptr);
+    ASSERT_EQ(probe.GetRealDownloadUrl(real, Signed(kMedia)), 1);
+    const std::string oldValidator = probe.GetValidator();
+    ASSERT_FALSE(oldValidator.empty());
+
+    struct Row {
+        const char* name;
+        int from;  // request number from which the server has the new file
+    };
+    const Row rows[] = {
+        {"changed between the kill and the resume", 1},
+        {"changed between the size check and the block requests", 3},
+        {"changed between block requests of a fresh run", 4},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string id = "O" + std::to_string(n++);
+        const std::string path = dir + "/" + id + "_video.flv";
+        if (r.from < 4) {
+            // A killed run of the old file left its first bytes and its rows.
+            WriteFile(path, Video(), 1000);
+            StoreDownload(id, path, Signed(kMedia), kVideoSize, {1000, 0, 0});
+            ASSERT_EQ(TaskValidator::Store(id, oldValidator), 0);
+        }
+        fixtures::Route route = old;
+        route.seed2 = kVideoSeed + 1;
+        route.body2From = r.from;
+        ASSERT_TRUE(server.SetRoute(route));
+        const std::vector<StateEvent> events = Run(id);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().code, DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+        EXPECT_TRUE(fixtures::ReadFile(path) == newer) << "the file is not the server's new one";
+        EXPECT_EQ(DownloadingTask::FindTask(id.c_str()), nullptr);
+        EXPECT_EQ(TaskValidator::Find(id), "");
+    }
+}
+
+TEST_F(EngineLoopback, PageAddressesOfOtherProtocolsReachNothing)
+{
+    testnet::Listener service;
+    const std::string local = "127.0.0.1:" + std::to_string(service.Port());
+    struct Row {
+        const char* name;
+        std::string thumb;
+        std::string video;
+        std::vector<int> codes;
+    };
+    const Row rows[] = {
+        {"gopher video",
+         "",
+         "gopher://" + local + "/_SET%20x%201%0d%0a",
+         {DOWNLOAD_STATE_TITLE, DOWNLOAD_STATE_DOWNLOAD_FAIL}},
+        {"dict thumbnail",
+         "dict://" + local + "/d:x",
+         kMedia,
+         {DOWNLOAD_STATE_TITLE, DOWNLOAD_STATE_THUMBNAIL_FAIL, DOWNLOAD_STATE_FILE_SIZE,
+          DOWNLOAD_STATE_DOWNLOAD_START, DOWNLOAD_STATE_PROGRESS, DOWNLOAD_STATE_DOWNLOAD_SUCCESS}},
+    };
+    ServeVideo(kVideoSeed, 5000);
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Serve(kInfo, ServiceAnswer("Clip", r.thumb, r.video));
+        const std::vector<StateEvent> events = Run("G" + std::to_string(n++));
+        std::vector<int> codes = Codes(events);
+        codes.erase(std::remove(codes.begin(), codes.end(), DOWNLOAD_STATE_SPEED), codes.end());
+        if (r.codes.back() == DOWNLOAD_STATE_DOWNLOAD_SUCCESS) {
+            ASSERT_FALSE(codes.empty());
+            EXPECT_EQ(codes[1], DOWNLOAD_STATE_THUMBNAIL_FAIL);
+            EXPECT_EQ(codes.back(), DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+        } else {
+            EXPECT_EQ(codes, r.codes);
+        }
+    }
+    EXPECT_EQ(service.Connections(), 0);
+    for (const auto& e : server.Log()) {
+        EXPECT_EQ(e.url.find("gopher"), std::string::npos);
+        EXPECT_EQ(e.url.find("dict"), std::string::npos);
+    }
+}
+
+TEST_F(EngineLoopback, TraceLogTellsWhatHappenedAndNoPassword)
+{
+    EXPECT_FALSE(myLog.Enabled());
+    const std::string logPath = dir + "/trace.log";
+    ASSERT_TRUE(myLog.Open(logPath));
+    tagProxyParam secret = testnet::ProxyTo(server.Port(), "user", "s3cretPW");
+    ASSERT_EQ(DownloadSetProxyParam(&secret), 1);
+
+    Serve(kInfo, ServiceAnswer("Clip", "", kMedia));
+    const std::string path = dir + "/Z1_video.flv";
+    WriteFile(path, Video(), 1000);
+    StoreDownload("Z1", path, Signed(kMedia), kVideoSize + 1, {1000, 0, 0});  // another size
+    fixtures::Route route;
+    route.key = "/videoplayback";
+    route.seed = kVideoSeed;
+    route.size = kVideoSize;
+    route.errorFirst = 1;  // the first request gets 503 and is retried
+    ASSERT_TRUE(server.SetRoute(route));
+    const std::vector<StateEvent> events = Run("Z1");
+    myLog.Close();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().code, DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+
+    const std::string log = fixtures::ReadFile(logPath);
+    for (const char* expected :
+         {"GET http://media.fixture.test/videoplayback", "status 503", "retry 2 of 3",
+          "task Z1: fresh start, the file's size changed", "range bytes=0-200: status 206",
+          "status 206, 1048577 bytes", "GET http://www.youtube.com/get_video_info"}) {
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+    }
+    EXPECT_EQ(log.find("s3cretPW"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,7 +16,10 @@
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/resumedbinfo.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/db/taskvalidator.h"
+#include "fetchcore/net/blockfile.h"
 #include "fetchcore/support/sysutility.h"
+#include "filelimit.h"
 #include "loopback.h"
 
 using System::Net::FileDownload;
@@ -330,7 +334,10 @@ TEST_F(FileDownloadTest, StoppedBlocksKeepTheirProgressAndAnotherPhaseCompletesT
             EXPECT_EQ(fixtures::ReadFile(path).substr(block.uStart, block.uCurrent),
                       body.substr(block.uStart, block.uCurrent));
         }
-        EXPECT_EQ(sum, LastTotal(progress));
+        // A stopped block still stores what it had buffered (and counts it), after the
+        // reporter was last asked.
+        EXPECT_GE(sum, LastTotal(progress));
+        EXPECT_LE(sum, LastTotal(progress) + 3 * System::Net::BlockFile::kBufferSize);
     }
 
     route.rate = 0;
@@ -401,6 +408,143 @@ TEST_F(FileDownloadTest, OneByteLeftIsStillFetched)
     EXPECT_EQ(download.DownloadFile("T", Remote("/file"), path, blocks), 0);
     EXPECT_EQ(Ranges(), std::vector<std::string>({"bytes=10000000-10000000"}));
     EXPECT_EQ(fixtures::ReadFile(path), body);
+}
+
+int RefuseSecondBlock(void* context, TaskDetail* block)
+{
+    if (block->strSerialID == "T_1") return -1;
+    return TaskDetail::AddRowTaskDetail(context, block);
+}
+
+TEST_F(FileDownloadTest, SetUpFailuresRequestNoBlock)
+{
+    Serve("/file", 20, 3000000);
+    {
+        SCOPED_TRACE("the disk has no room for the file");
+        const std::string path = Path("full");
+        FileDownload download("T", Remote("/file"), path, 3, &progress);
+        testnet::FileSizeLimit full(1048576);
+        EXPECT_EQ(download.DownloadFile("", "", "", 0), 1);
+        EXPECT_EQ(download.GetError(), EFBIG);
+    }
+    {
+        SCOPED_TRACE("a block row cannot be stored");
+        const std::string path = Path("norow");
+        FileDownload download("T", Remote("/file"), path, 3, &progress);
+        WithDatabase(download, Remote("/file"), path);
+        download.SetDatabaseHooks(DownloadingTask::UpdateEvent, RefuseSecondBlock,
+                                  TaskDetail::UpdateTaskDetail);
+        EXPECT_EQ(download.DownloadFile("", "", "", 0), 1);
+    }
+    // Only size checks and range tests: no block was fetched in either case.
+    for (const auto& range : Ranges()) EXPECT_TRUE(range == "" || range == "bytes=0-200") << range;
+}
+
+TEST_F(FileDownloadTest, PartialRangeAnswersAreContinuedToTheBlocksEnds)
+{
+    fixtures::Route route;
+    route.key = "/file";
+    route.seed = 21;
+    route.size = 3000000;
+    route.rangeMax = 600000;  // every 206 holds at most 600,000 bytes of the range asked for
+    ASSERT_TRUE(server.SetRoute(route));
+    const std::string path = Path("file");
+    FileDownload download("T", Remote("/file"), path, 3, &progress);
+    download.SetProgressReporter(Report);
+    EXPECT_EQ(download.DownloadFile("", "", "", 0), 0);
+    EXPECT_EQ(fixtures::ReadFile(path), server.GeneratedBody(21, 3000000));
+    EXPECT_EQ(LastTotal(progress), 3000000u);
+    std::vector<std::string> ranges = Ranges();
+    std::sort(ranges.begin(), ranges.end());
+    EXPECT_EQ(ranges, std::vector<std::string>({"", "bytes=0-200", "bytes=0-999999",
+                                                "bytes=1000000-1999999", "bytes=1600000-1999999",
+                                                "bytes=2000000-2999999", "bytes=2600000-2999999",
+                                                "bytes=600000-999999"}));
+}
+
+TEST_F(FileDownloadTest, FileChangedBetweenBlockRequestsIsReportedAndNeverMixed)
+{
+    for (const char* validators : {"etag", "last-modified"}) {
+        SCOPED_TRACE(validators);
+        ASSERT_TRUE(server.Clear());
+        // Same size, other content from the fourth request on: size check, range test and the
+        // first block see the old file, the other blocks the new one.
+        fixtures::Route route;
+        route.key = "/file";
+        route.seed = 22;
+        route.size = 3000000;
+        route.seed2 = 23;
+        route.body2From = 4;
+        route.validators = validators;
+        ASSERT_TRUE(server.SetRoute(route));
+        const std::string path = Path(validators);
+        FileDownload download("T", Remote("/file"), path, 3, &progress);
+        download.SetValidatorHook(TaskValidator::Store);
+        WithDatabase(download, Remote("/file"), path);
+        EXPECT_EQ(download.DownloadFile("", "", "", 0), FileDownload::kChanged);
+        EXPECT_FALSE(download.GetValidator().empty());
+        EXPECT_EQ(TaskValidator::Find("T"), download.GetValidator());
+        // Every block request carried the validator; nothing of the new file was written.
+        int ranged = 0;
+        for (const auto& e : server.Log()) {
+            if (e.range.size() <= 11) continue;
+            ++ranged;
+            EXPECT_EQ(e.ifRange, download.GetValidator());
+        }
+        EXPECT_EQ(ranged, 3);
+        const std::string other = server.GeneratedBody(23, 3000000);
+        const std::string file = fixtures::ReadFile(path);
+        for (size_t at : {size_t(1000000), size_t(2000000)}) {
+            EXPECT_NE(file.compare(at, 4096, other, at, 4096), 0) << at;
+        }
+        EXPECT_EQ(DownloadingTask::DeleteEvent(nullptr, DownloadingTask::FindTask("T").get()), 0);
+        EXPECT_EQ(TaskValidator::Find("T"), "");  // the trigger took it with the task row
+    }
+}
+
+TEST_F(FileDownloadTest, EachDownloadKeepsItsOwnSaveTime)
+{
+    // A busy download reports all the time; a slow one every second or so. Both must have
+    // their progress saved.
+    fixtures::Route busy;
+    busy.key = "/busy";
+    busy.seed = 24;
+    busy.size = 60000000;
+    busy.rate = 3000000;
+    ASSERT_TRUE(server.SetRoute(busy));
+    fixtures::Route slow;
+    slow.key = "/slow";
+    slow.seed = 25;
+    slow.size = 3000000;
+    slow.rate = 70000;
+    ASSERT_TRUE(server.SetRoute(slow));
+
+    std::vector<std::unique_ptr<FileDownload>> downloads;
+    std::vector<std::thread> threads;
+    for (const char* name : {"busy", "slow"}) {
+        const std::string id = name;
+        DownloadingTask row(id, "http://www.example.test/watch", Remote("/" + id), Path(id), 0, 0,
+                            3);
+        ASSERT_EQ(DownloadingTask::AddRowEvent(nullptr, &row), 0);
+        downloads.emplace_back(new FileDownload(id, Remote("/" + id), Path(id), 3, nullptr));
+        downloads.back()->SetDatabaseHooks(DownloadingTask::UpdateEvent,
+                                           TaskDetail::AddRowTaskDetail,
+                                           TaskDetail::UpdateTaskDetail);
+        downloads.back()->SetSaveInterval(300);
+        FileDownload* download = downloads.back().get();
+        threads.emplace_back([download] { download->DownloadFile("", "", "", 0); });
+    }
+    auto saved = [](const char* id) {
+        TaskDetailMap blocks;
+        DownloadingTask::TaskDetailMapData(id, blocks);
+        uint64_t sum = 0;
+        for (const auto& entry : blocks) sum += entry.second.uCurrent;
+        return sum;
+    };
+    EXPECT_TRUE(testnet::WaitFor([&] { return saved("busy") > 0 && saved("slow") > 0; },
+                                 std::chrono::seconds(15)));
+    for (auto& download : downloads) download->StopDownload();
+    for (auto& thread : threads) thread.join();
 }
 
 }  // namespace

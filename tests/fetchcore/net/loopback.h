@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "fetchcore/download_inf.h"
@@ -49,6 +51,36 @@ inline bool WaitFor(const std::function<bool()>& condition,
     }
     return true;
 }
+
+// A loopback port that only counts the connections made to it (a stand-in for a local
+// service of another protocol).
+class Listener {
+public:
+    Listener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_fd, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(m_fd); }
+    int Port() const { return m_port; }
+    int Connections()
+    {
+        int n = 0;
+        for (int fd; (fd = ::accept(m_fd, nullptr, nullptr)) >= 0; ++n) ::close(fd);
+        return n;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 class LoopbackTest : public ::testing::Test {
 protected:

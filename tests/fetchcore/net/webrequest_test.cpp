@@ -10,6 +10,7 @@
 
 #include "fetchcore/net/curlex.h"
 #include "fetchcore/support/sysutility.h"
+#include "filelimit.h"
 #include "loopback.h"
 
 using System::Net::WebRequest;
@@ -427,6 +428,150 @@ TEST(Curlex, RefusesHostsShorterThanThreeCharacters)
         EXPECT_EQ(System::Net::Curlex::SetProxy(handle, &proxy), r.result);
     }
     curl_easy_cleanup(handle);
+}
+
+TEST_F(WebRequestTest, WriteFailuresFailTheBlockAndCountOnlyStoredBytes)
+{
+    struct Row {
+        const char* name;
+        int64_t end;  // 0: the whole body without range
+    };
+    const Row rows[] = {{"whole body", 0}, {"ranged", 999999}};
+    const std::string body = server.GeneratedBody(4, 1000000);
+    fixtures::Route route;
+    route.key = "/file";
+    route.seed = 4;
+    route.size = 1000000;
+    ASSERT_TRUE(server.SetRoute(route));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(server.ClearLog());
+        HookCount stored;
+        const std::string path = Path(r.name);
+        WebRequest request(Remote("/file"), &stored, nullptr);
+        request.SetInterval(0);
+        {
+            testnet::FileSizeLimit full(300000);  // the disk fills up at 300,000 bytes
+            EXPECT_EQ(request.Blockdownload("T_0", CountBytes, "", path, 0, r.end), 0);
+            ASSERT_TRUE(testnet::WaitFor([&] { return request.HasFinish(); }));
+        }
+        EXPECT_EQ(request.GetWorkState(), 1);
+        EXPECT_EQ(request.GetFileError(), EFBIG);
+        // Every counted byte is in the file, and a failed write renews no attempt.
+        const std::string file = fixtures::ReadFile(path);
+        EXPECT_LE(stored.bytes, file.size());
+        EXPECT_GT(stored.bytes, 0u);
+        EXPECT_EQ(file.substr(0, stored.bytes), body.substr(0, stored.bytes));
+        EXPECT_LE(Gets().size(), 3u);
+    }
+}
+
+TEST_F(WebRequestTest, OnlyHttpAndHttpsAreFetchedOrFollowed)
+{
+    testnet::Listener service;
+    const std::string gopher =
+        "gopher://127.0.0.1:" + std::to_string(service.Port()) + "/_INFO%0d%0a";
+    const std::string dict = "dict://127.0.0.1:" + std::to_string(service.Port()) + "/d:x";
+    fixtures::Route redirect;
+    redirect.key = "/moved";
+    redirect.status = 302;
+    redirect.location = gopher;
+    ASSERT_TRUE(server.SetRoute(redirect));
+
+    struct Row {
+        const char* name;
+        std::string url;
+        bool page;  // GetResponse (libcurl follows) or GetRealDownloadUrl (own redirect loop)
+    };
+    const Row rows[] = {
+        {"gopher page", gopher, true},
+        {"dict address", dict, false},
+        {"page redirected to gopher", Remote("/moved"), true},
+        {"address redirected to gopher", Remote("/moved"), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        WebRequest request(r.url, nullptr, nullptr);
+        request.SetInterval(0);
+        std::string out;
+        if (r.page) {
+            EXPECT_EQ(request.GetResponse(out, r.url), -1);
+        } else {
+            EXPECT_EQ(request.GetRealDownloadUrl(out, r.url), -1);
+        }
+        EXPECT_TRUE(out.empty());
+    }
+    EXPECT_EQ(service.Connections(), 0);
+    for (const auto& e : server.Log()) EXPECT_EQ(e.url.find("gopher"), std::string::npos);
+    EXPECT_TRUE(WebRequest::IsWebAddress("HTTPS://example.test/"));
+}
+
+TEST_F(WebRequestTest, PageAnswersBeyondSixteenMebibytesFailOnce)
+{
+    fixtures::Route huge;
+    huge.key = "/huge";
+    huge.seed = 5;
+    huge.size = WebRequest::kMaxAnswerBytes + 1;
+    ASSERT_TRUE(server.SetRoute(huge));
+    WebRequest request(Remote("/huge"), nullptr, nullptr);
+    std::string body = "old";
+    EXPECT_EQ(request.GetResponse(body, ""), -1);
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(Gets().size(), 1u);  // not retried: the answer would not shrink
+}
+
+TEST_F(WebRequestTest, StopIsNeverUndoneByALaterOperation)
+{
+    fixtures::Route route;
+    route.key = "/file";
+    route.seed = 6;
+    route.size = 1000;
+    ASSERT_TRUE(server.SetRoute(route));
+    WebRequest request(Remote("/file"), &count, nullptr);
+    request.StopRequest();
+    std::string out;
+    EXPECT_EQ(request.GetRealDownloadUrl(out, ""), -1);
+    EXPECT_EQ(request.GetResponse(out, ""), -1);
+    EXPECT_EQ(RunBlock(request, "", Path("file"), 0, 999), 2);
+    EXPECT_TRUE(Gets().empty());
+}
+
+TEST_F(WebRequestTest, ValidatorIsAStrongETagElseTheDate)
+{
+    struct Row {
+        const char* name;
+        std::string validators;
+        std::vector<std::pair<std::string, std::string>> headers;
+        bool etag;      // the ETag is expected
+        bool modified;  // the date is expected
+    };
+    const Row rows[] = {
+        {"both", "both", {}, true, false},
+        {"date only", "last-modified", {}, false, true},
+        {"weak ETag", "", {{"ETag", "W/\"abc\""}}, false, false},
+        {"none", "", {}, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fixtures::Route route;
+        route.key = "/file";
+        route.seed = 7;
+        route.size = 1000;
+        route.validators = r.validators;
+        route.headers = r.headers;
+        ASSERT_TRUE(server.SetRoute(route));
+        WebRequest request(Remote("/file"), nullptr, nullptr);
+        std::string real;
+        ASSERT_EQ(request.GetRealDownloadUrl(real, ""), 1);
+        const std::string v = request.GetValidator();
+        if (r.etag) {
+            EXPECT_TRUE(v.size() > 2 && v.front() == '"' && v.back() == '"') << v;
+        } else if (r.modified) {
+            EXPECT_NE(v.find(" GMT"), std::string::npos) << v;
+        } else {
+            EXPECT_EQ(v, "");
+        }
+    }
 }
 
 }  // namespace

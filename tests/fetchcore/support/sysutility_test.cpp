@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include "fetchcore/net/blockfile.h"
+#include "tests/fetchcore/net/filelimit.h"
 
 namespace {
 
@@ -77,15 +82,54 @@ TEST(Sysutility, CreateNewFileWithSize)
     EXPECT_EQ(sysutility::CreateNewFileWithSize(dir.File("no/such/folder"), 10), -1);
 }
 
-TEST(Sysutility, CreateNewFileWithSizeBeyondFourGigabytes)
+TEST(Sysutility, CreateNewFileWithSizeReservesItsSpace)
 {
     TempDir dir;
-    const std::string path = dir.File("big");
-    const uint64_t size = 5000000000ULL;  // sparse: takes no room on disk
-    ASSERT_EQ(sysutility::CreateNewFileWithSize(path, size), 1);
-    struct stat info;
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(static_cast<uint64_t>(info.st_size), size);
+    {
+        SCOPED_TRACE("the blocks of the file are allocated, not left as a hole");
+        const std::string path = dir.File("reserved");
+        ASSERT_EQ(sysutility::CreateNewFileWithSize(path, 4000000), 1);
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 4000000);
+        EXPECT_GE(static_cast<int64_t>(info.st_blocks) * 512, 4000000);
+    }
+    {
+        SCOPED_TRACE("a size beyond four gigabytes is not cut to 32 bits");
+        // The space is reserved for real, so the test lets the file system refuse one byte
+        // short of it instead of taking five gigabytes of disk.
+        const uint64_t size = 5000000000ULL;
+        testnet::FileSizeLimit limit(size - 1);
+        EXPECT_EQ(sysutility::CreateNewFileWithSize(dir.File("big"), size), -1);
+        EXPECT_EQ(errno, EFBIG);
+    }
+    {
+        SCOPED_TRACE("a full disk fails at once");
+        testnet::FileSizeLimit limit(1000);
+        EXPECT_EQ(sysutility::CreateNewFileWithSize(dir.File("full"), 3000), -1);
+        EXPECT_EQ(errno, EFBIG);
+    }
+    {
+        SCOPED_TRACE("a device without reservation falls back to writing the last byte");
+        EXPECT_EQ(sysutility::CreateNewFileWithSize("/dev/full", 3000), -1);
+        EXPECT_EQ(errno, ENOSPC);
+    }
+}
+
+TEST(Sysutility, FilesAreNeverOpenedThroughASymbolicLink)
+{
+    TempDir dir;
+    const std::string outside = dir.File("outside");
+    WriteAll(outside, "keep");
+    const std::string link = dir.File("planted");
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    EXPECT_EQ(sysutility::CreateNewFileWithSize(link, 100), -1);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(sysutility::CreateOrOpenFile(link.c_str()), nullptr);
+    System::Net::BlockFile file;
+    EXPECT_FALSE(file.Open(link, true));
+    EXPECT_EQ(file.Error(), ELOOP);
+    EXPECT_EQ(ReadAll(outside), "keep");
 }
 
 TEST(Sysutility, CreateOrOpenFile)

@@ -10,8 +10,8 @@ namespace {
 
 // The first run of digits after "video" behind a "-" or "/" and before a "?" or "/".
 const char* const kVideoNumberPattern = "http://(?:www|on).aol.com/video.*[-/](\\d+)[?/]";
-const char* const kInfoService = "http://api.5min.com/video/%s/info.xml";
-const size_t kInfoAddressBufferSize = 128;
+const char* const kInfoServicePrefix = "http://api.5min.com/video/";
+const char* const kInfoServiceSuffix = "/info.xml";
 const char* const kTitlePattern = "<media:title[ ]+type[ ]*=[ ]*\"plain\">(.+)</media:title>";
 const char* const kThumbnailPattern = "<media:thumbnail[ ]+url[ ]*=\"(.+)\"";
 const char* const kContentPattern = "<media:content[ ]+url[ ]*=\"(.+)\"";
@@ -27,9 +27,8 @@ std::string AolVideoParser::GetApiData()
     const std::string id = HttpUtility::UrlDecode(SimpleRegularParse(address, kVideoNumberPattern));
     if (id.empty()) return std::string();
 
-    char request[kInfoAddressBufferSize];
-    strutil::vsnpf(request, sizeof request, kInfoService, id.c_str());
-    return WebData(request);
+    // The number comes from the page address and has no length limit.
+    return WebData(kInfoServicePrefix + id + kInfoServiceSuffix);
 }
 
 bool AolVideoParser::ParserData(bool bForce)

@@ -30,8 +30,8 @@ TEST(AolVideoParser, VideoNumberInTheAddress)
 {
     struct Row {
         const char* name;
-        const char* url;
-        const char* request;  // "" when nothing may be fetched
+        std::string url;
+        std::string request;  // "" when nothing may be fetched
     };
     const Row rows[] = {
         {"number at the end", "http://www.aol.com/video/surfing-the-big-one/517234567", kInfo},
@@ -39,15 +39,19 @@ TEST(AolVideoParser, VideoNumberInTheAddress)
         {"a number not followed by ? or / is passed over",
          "http://on.aol.com/video/top-10-waves-517234567/", kInfo},
         {"no number", "http://www.aol.com/video/surfing-the-big-one", ""},
+        {"a number of 150 digits is asked for whole",
+         "http://on.aol.com/video/surfing-" + std::string(150, '7') + "?icid=1",
+         "http://api.5min.com/video/" + std::string(150, '7') + "/info.xml"},
         {"https is not read", "https://www.aol.com/video/surfing-517234567", ""},
         {"other host", "http://news.aol.com/video/surfing-517234567", ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Canned<AolVideoParser> parser(r.url);
-        parser.replies[kInfo] = CannedReply{Fixture("sites/aol/info.xml")};
-        EXPECT_EQ(parser.ParserData(true), *r.request != '\0');
-        EXPECT_EQ(parser.fetched, *r.request ? Fetches{r.request} : Fetches{});
+        parser.replies[r.request.empty() ? kInfo : r.request] =
+            CannedReply{Fixture("sites/aol/info.xml")};
+        EXPECT_EQ(parser.ParserData(true), !r.request.empty());
+        EXPECT_EQ(parser.fetched, !r.request.empty() ? Fetches{r.request} : Fetches{});
     }
 }
 
