@@ -6,12 +6,13 @@
 #include <QVBoxLayout>
 
 #include "globals.h"
-#include "standin/skinstandin.h"
+#include "skin/labelpress.h"
+#include "skin/skinpicture.h"
 
 CAboutDlg::CAboutDlg(const QString& title, const QString& support, const QString& home,
                      QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_back(SkinPixmap("skin/regist.png"))
+      m_back(SkinPixmap(m_ImagePath + "skin/regist.png"))
 {
     setWindowTitle(title);
     setFixedSize(m_back.size());

@@ -1,4 +1,5 @@
 #include "downwidget.h"
+#include "globals.h"
 
 #include <QAbstractScrollArea>
 #include <QFileInfo>
@@ -7,16 +8,20 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "platform/appinfo.h"
+#include "platform/config.h"
+#include "platform/sizetext.h"
+#include "platform/systemproxy.h"
 #include "progressbar.h"
-#include "standin/platformstandin.h"
-#include "standin/skinstandin.h"
+#include "skin/button.h"
+#include "skin/skinpicture.h"
 
 namespace {
 
 QLabel* iconLabel(const QString& picture, QWidget* parent, int width)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(SkinPixmap(picture));
+    label->setPixmap(SkinPixmap(m_ImagePath + picture));
     label->setFixedWidth(width);
     return label;
 }
@@ -47,13 +52,14 @@ CDownWidget::CDownWidget(QWidget* parent) : QWidget(parent)
     m_state->setWordWrap(true);
     m_speed = textLabel(this, 120);
     m_progress =
-        new CProgressBar("skin/c_back.png", "skin/c_downloader.png", "skin/c_covert.png", this);
+        new CProgressBar(m_ImagePath + "skin/c_back.png", m_ImagePath + "skin/c_downloader.png",
+                         m_ImagePath + "skin/c_covert.png", this);
     m_progress->setFixedSize(280, 12);
-    m_delete = new CButton("skin/M_Delete.png", QString(), this, 0);
+    m_delete = new CButton(m_ImagePath + "skin/M_Delete.png", QString(), this, 0);
     connect(m_delete, &CButton::clicked, this, &CDownWidget::BtnDeleteItem);
     setVideoImage(QString());
     m_stateIconName = "skin/ready-icon.png";
-    m_stateIcon->setPixmap(SkinPixmap(m_stateIconName));
+    m_stateIcon->setPixmap(SkinPixmap(m_ImagePath + m_stateIconName));
     m_state->setText(tr("Downloading"));
 
     auto* first = new QHBoxLayout;
@@ -99,7 +105,7 @@ void CDownWidget::setDownloadStateString(TStateInfo state)
     if (!GetStateLook(state, &look)) return;
     m_state->setText(look.label);
     m_stateIconName = look.icon;
-    m_stateIcon->setPixmap(SkinPixmap(look.icon));
+    m_stateIcon->setPixmap(SkinPixmap(m_ImagePath + look.icon));
     if (look.clearsSpeed) clearSpeed();
     if (state != TS_FAILED) setStateReason(QString());
 }
@@ -152,7 +158,7 @@ void CDownWidget::setVideoImage(const QString& path)
     if (!path.isEmpty() && QFileInfo::exists(path) && pix.load(path))
         m_thumb->setPixmap(pix.scaled(110, 55, Qt::KeepAspectRatio, Qt::FastTransformation));
     else
-        m_thumb->setPixmap(SkinPixmap("skin/video_dis.png"));
+        m_thumb->setPixmap(SkinPixmap(m_ImagePath + "skin/video_dis.png"));
 }
 
 void CDownWidget::setStateReason(const QString& reason)

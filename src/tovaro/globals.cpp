@@ -10,7 +10,6 @@ QString g_strVersion = "1.1.0";
 QString g_strBundleId;
 QString g_strRegName = "Olvex Tovaro Mac";
 QString g_strStyle;
-Config* g_Config = nullptr;
 Profile* g_pProfile = nullptr;
 void* g_defultObj = nullptr;
 std::atomic<bool> g_bExitApp{false};

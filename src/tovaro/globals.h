@@ -9,8 +9,9 @@
 
 #include <atomic>
 
-class Config;
 class Profile;
+
+#include "platform/config.h"  // g_Config, g_appdatePath
 
 extern QString m_ImagePath;    // "./res/": prefix of every skin picture path
 extern QString g_strTitle;     // window and message box title
@@ -19,7 +20,6 @@ extern QString g_strVersion;   // program version
 extern QString g_strBundleId;  // application id, set at start
 extern QString g_strRegName;   // product name passed to the updater
 extern QString g_strStyle;     // the application style sheet
-extern Config* g_Config;
 extern Profile* g_pProfile;
 extern void* g_defultObj;
 extern std::atomic<bool> g_bExitApp;     // the main window is closing: callbacks emit nothing

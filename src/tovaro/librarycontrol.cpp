@@ -3,7 +3,7 @@
 // the library keeps no items, and a finished task stays in the task list as "Sucessful".
 #include "globals.h"
 #include "mainwindow.h"
-#include "standin/skinstandin.h"
+#include "skin/pressbutton.h"
 #include "taskwidget.h"
 #include "transcode/convert.h"
 #include "wtreeitem.h"

@@ -9,7 +9,10 @@
 #include "globals.h"
 #include "mainwindow.h"
 #include "mystyle.h"
-#include "standin/platformstandin.h"
+#include "platform/appinfo.h"
+#include "platform/config.h"
+#include "platform/sizetext.h"
+#include "platform/systemproxy.h"
 
 int main(int argc, char* argv[])
 {

@@ -26,11 +26,17 @@
 #include "globals.h"
 #include "jobs/down.h"
 #include "links.h"
+#include "platform/appinfo.h"
+#include "platform/config.h"
+#include "platform/sizetext.h"
+#include "platform/systemproxy.h"
+#include "skin/button.h"
+#include "skin/pressbutton.h"
+#include "skin/skinpicture.h"
 #include "splashdlg.h"
 #include "standin/addurlstandin.h"
-#include "standin/platformstandin.h"
+#include "standin/messageboxstandin.h"
 #include "standin/profilestandin.h"
-#include "standin/skinstandin.h"
 #include "taskwidget.h"
 #include "transcode/convert.h"
 #include "welcomewidget.h"
@@ -48,6 +54,7 @@ void COlvexYoutubeConverter::setSplashEnabled(bool enabled)
 COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {
+    qRegisterMetaType<CWTreeItem*>("CWTreeItem*");
     g_bExitApp = false;
     g_bAddDownUrl = false;
     g_blCoverterFail = false;
@@ -58,18 +65,19 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     connect(g_pProfile, SIGNAL(profile_Changed(QImage*, QString)), this,
             SLOT(ProfileChanged(QImage*, QString)));
 
-    m_background = SkinPixmap("skin/main.png");
+    m_background = SkinPixmap(m_ImagePath + "skin/main.png");
     setMinimumSize(m_background.size());
     setMaximumSize(m_background.size());
 
     g_Config = new Config(g_strKeyWord, g_strTitle);
 
     // The system's proxy is copied into the settings at every start.
+    // A user name goes with it; its password only to the keychain.
     SystemProxyInfo proxy;
-    GetSystemProxy(&proxy);
-    g_Config->SetProxyHost(QString::fromLocal8Bit(proxy.host));
-    g_Config->SetProxyPort(QString::number(proxy.port));
-    g_Config->SetUseProxy(proxy.enabled ? 1 : 0);
+    QString password;
+    GetSystemProxy(&proxy, &password);
+    g_Config->SetSystemProxy(proxy, password);
+    password.fill(QChar(0));
     g_Config->Save();
 
     if (s_splashEnabled) {
@@ -172,30 +180,30 @@ void COlvexYoutubeConverter::createWidgets()
     m_taskWidget = new CTaskWidget(this);
     m_welcome = new CWelcomeWidget(this);
 
-    m_tabTask = new CPressButton("skin/tasklist.png", QString(), this, 1, 0, 0);
+    m_tabTask = new CPressButton(m_ImagePath + "skin/tasklist.png", QString(), this, 1, 0, 0);
     m_tabTask->setToolTip(tr("Task list"));
-    m_tabLibrary = new CPressButton("skin/library.png", QString(), this, 0, 0, 0);
+    m_tabLibrary = new CPressButton(m_ImagePath + "skin/library.png", QString(), this, 0, 0, 0);
     m_tabLibrary->setToolTip(tr("Library"));
-    m_btnList = new CPressButton("skin/li.png", QString(), this, 1, 0, 0);
+    m_btnList = new CPressButton(m_ImagePath + "skin/li.png", QString(), this, 1, 0, 0);
     m_btnList->setToolTip(tr("Show as list"));
-    m_btnCover = new CPressButton("skin/sh.png", QString(), this, 0, 0, 0);
+    m_btnCover = new CPressButton(m_ImagePath + "skin/sh.png", QString(), this, 0, 0, 0);
     m_btnCover->setToolTip(tr("Cover flow"));
     m_btnList->hide();
     m_btnCover->hide();
 
-    auto button = [this](const char* picture, const QString& tip, bool enabled) {
+    auto button = [this](const QString& picture, const QString& tip, bool enabled) {
         auto* b = new CButton(picture, QString(), this, 0);
         b->setToolTip(tip);
         b->setEnabled(enabled);
         return b;
     };
-    m_btnAddUrl = button("skin/addurl.png", tr("Add a URL"), true);
-    m_btnPlay = button("skin/play.png", tr("Play"), true);
-    m_btnShow = button("skin/show.png", tr("Show in finder"), true);
-    m_btnStart = button("skin/start.png", tr("Start task"), false);
-    m_btnPause = button("skin/pause.png", tr("Pause task"), false);
-    m_btnDelete = button("skin/delete.png", tr("Delete task"), false);
-    m_btnDeleteLib = button("skin/delete.png", tr("Delete item"), true);
+    m_btnAddUrl = button(m_ImagePath + "skin/addurl.png", tr("Add a URL"), true);
+    m_btnPlay = button(m_ImagePath + "skin/play.png", tr("Play"), true);
+    m_btnShow = button(m_ImagePath + "skin/show.png", tr("Show in finder"), true);
+    m_btnStart = button(m_ImagePath + "skin/start.png", tr("Start task"), false);
+    m_btnPause = button(m_ImagePath + "skin/pause.png", tr("Pause task"), false);
+    m_btnDelete = button(m_ImagePath + "skin/delete.png", tr("Delete task"), false);
+    m_btnDeleteLib = button(m_ImagePath + "skin/delete.png", tr("Delete item"), true);
 
     QWidget* pages[4][2] = {{m_btnAddUrl, nullptr},
                             {m_btnPlay, m_btnStart},

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "standin/skinstandin.h"
+#include "skin/skinpicture.h"
 
 CProgressBar::CProgressBar(const QString& back, const QString& download, const QString& convert,
                            QWidget* parent)

@@ -5,7 +5,10 @@
 #include "globals.h"
 #include "jobs/down.h"
 #include "mainwindow.h"
-#include "standin/platformstandin.h"
+#include "platform/appinfo.h"
+#include "platform/config.h"
+#include "platform/sizetext.h"
+#include "platform/systemproxy.h"
 
 void COlvexYoutubeConverter::showSetProxy()
 {

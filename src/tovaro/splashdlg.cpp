@@ -6,10 +6,11 @@
 #include <QPainter>
 
 #include "globals.h"
-#include "standin/skinstandin.h"
+#include "skin/skinpicture.h"
 
 QSplashDlg::QSplashDlg()
-    : QDialog(nullptr, Qt::FramelessWindowHint | Qt::Dialog), m_back(SkinPixmap("skin/startup.png"))
+    : QDialog(nullptr, Qt::FramelessWindowHint | Qt::Dialog),
+      m_back(SkinPixmap(m_ImagePath + "skin/startup.png"))
 {
     setFixedSize(m_back.size());
     auto* movie = new QLabel(this);

@@ -1,4 +1,5 @@
 #include "welcomewidget.h"
+#include "globals.h"
 
 #include <QBitmap>
 #include <QHBoxLayout>
@@ -7,16 +8,17 @@
 #include <QVBoxLayout>
 
 #include "links.h"
-#include "standin/skinstandin.h"
+#include "skin/button.h"
+#include "skin/skinpicture.h"
 
 CWelcomeWidget::CWelcomeWidget(QWidget* parent)
-    : QWidget(parent), m_back(SkinPixmap("skin/wellcome.png"))
+    : QWidget(parent), m_back(SkinPixmap(m_ImagePath + "skin/wellcome.png"))
 {
     setFixedSize(m_back.size());
     if (m_back.hasAlpha()) setMask(m_back.mask());
-    m_addUrl = new CButton("skin/addurl.png", QString(), this, 0);
-    auto* facebook = new CButton("skin/facebook.png", QString(), this, 0);
-    auto* twitter = new CButton("skin/twitter.png", QString(), this, 0);
+    m_addUrl = new CButton(m_ImagePath + "skin/addurl.png", QString(), this, 0);
+    auto* facebook = new CButton(m_ImagePath + "skin/facebook.png", QString(), this, 0);
+    auto* twitter = new CButton(m_ImagePath + "skin/twitter.png", QString(), this, 0);
     if (parent) connect(m_addUrl, SIGNAL(clicked()), parent, SLOT(showAddUrlUi()));
     connect(facebook, &CButton::clicked, this, &CWelcomeWidget::openFunUrl);
     connect(twitter, &CButton::clicked, this, &CWelcomeWidget::openHomeUrl);

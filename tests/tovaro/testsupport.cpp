@@ -24,13 +24,13 @@ void ModalAnswerer::answer(int result, std::function<void(QWidget*)> inspect)
     auto count = m_count;
     auto title = m_title;
     auto cls = m_class;
-    auto* timer = new QTimer;
+    m_timer = std::make_unique<QTimer>();
+    QTimer* timer = m_timer.get();
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [=] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) return;
         timer->stop();
-        timer->deleteLater();
         ++*count;
         *title = dialog->windowTitle();
         *cls = dialog->metaObject()->className();
@@ -39,6 +39,8 @@ void ModalAnswerer::answer(int result, std::function<void(QWidget*)> inspect)
     });
     timer->start();
 }
+
+ModalAnswerer::~ModalAnswerer() = default;
 
 void Shot(QWidget* widget, const QString& name)
 {

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
+
+#include <QTimer>
 
 class QWidget;
 
@@ -24,12 +27,17 @@ private:
 // Answers the next modal dialog with done(result) once it is shown; what it saw is recorded.
 class ModalAnswerer {
 public:
+    ModalAnswerer() = default;
+    ~ModalAnswerer();  // stops waiting
+    ModalAnswerer(const ModalAnswerer&) = delete;
+    ModalAnswerer& operator=(const ModalAnswerer&) = delete;
     void answer(int result, std::function<void(QWidget*)> inspect = {});
     int answered() const { return *m_count; }
     QString lastTitle() const { return *m_title; }
     QString lastClass() const { return *m_class; }
 
 private:
+    std::unique_ptr<QTimer> m_timer;
     std::shared_ptr<int> m_count = std::make_shared<int>(0);
     std::shared_ptr<QString> m_title = std::make_shared<QString>();
     std::shared_ptr<QString> m_class = std::make_shared<QString>();

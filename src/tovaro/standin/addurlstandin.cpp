@@ -11,7 +11,10 @@
 #include <QVBoxLayout>
 
 #include "globals.h"
-#include "standin/platformstandin.h"
+#include "platform/appinfo.h"
+#include "platform/config.h"
+#include "platform/sizetext.h"
+#include "platform/systemproxy.h"
 
 CAddUrlUi::CAddUrlUi(const QString& text, QWidget* parent, Qt::WindowFlags)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
