@@ -1,6 +1,7 @@
 // The skinned controls through QTest mouse events, the picture lookup, and pictures of each
 // control in each state (shots/ beside the test program; skin-controls.png is the sheet).
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
@@ -226,6 +227,15 @@ void ControlsTest::describedPicturesAreBuiltIn()
         twin.replace(".png", "@2x.png").replace("./res", ":/res");
         QCOMPARE(QImage(twin).size(), image.size() * 2);
     }
+    // The splash animation: every frame readable, all of one size.
+    QImageReader movie(":/res/skin/splash.gif");
+    QVERIFY(movie.supportsAnimation());
+    QCOMPARE(movie.imageCount(), 24);
+    for (int i = 0; i < movie.imageCount(); ++i) {
+        const QImage frame = movie.read();
+        QVERIFY2(!frame.isNull(), qPrintable(movie.errorString()));
+        QCOMPARE(frame.size(), QSize(478, 4));
+    }
     // The style sheet reads its images straight from the resource tree.
     for (const char* name : {"item_down", "item_null", "item_hot", "searchbox", "delete",
                              "delete_down", "savebtn_disable", "savebtn_on", "savebtn"})
@@ -352,6 +362,8 @@ void ControlsTest::sliderArithmetic()
     CSlider slider(":/res/Resources/slider.png");
     slider.setFixedWidth(214);
     QCOMPARE(slider.sizeHint().height(), 14);
+    QCOMPARE(slider.GetValue(), 0);
+    QCOMPARE(slider.HandleCentre(), 7);  // before any value: at the left end
     QSignalSpy values(&slider, &CSlider::valueChanged);
     QSignalSpy presses(&slider, &CSlider::sliderPressed);
     QSignalSpy releases(&slider, &CSlider::sliderReleased);
@@ -387,9 +399,13 @@ void ControlsTest::sliderArithmetic()
         slider.SetValue(outside);
         QCOMPARE(slider.GetValue(), 2500);
     }
+    // A wider slider keeps the handle at its value.
+    slider.setFixedWidth(414);
+    slider.grab();  // delivers the pending resize
+    QCOMPARE(slider.HandleCentre(), 107);
     // Range changes alone neither move the handle nor repaint.
     slider.SetMaxValue(100);
-    QCOMPARE(slider.HandleCentre(), 57);
+    QCOMPARE(slider.HandleCentre(), 107);
 
     // The disabled look ignores presses but still reports every release.
     slider.SetState(CSlider::Disabled);

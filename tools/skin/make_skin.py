@@ -247,10 +247,10 @@ def main_skin():
         + glyph("download", 376, 46, 48, ACCENT, width=3) +
         '<path d="M60 250H740" stroke="#e3e6ea"/>'
         '<g fill="#e9edf3">'
-        '<rect x="60" y="300" width="150" height="96" rx="8"/><rect x="232" y="300" width="150" height="96" rx="8"/>'
-        '<rect x="404" y="300" width="150" height="96" rx="8"/></g>'
-        + glyph("play", 117, 330, 36, "#c6cfdb") + glyph("play", 289, 330, 36, "#c6cfdb")
-        + glyph("play", 461, 330, 36, "#c6cfdb"),
+        '<rect x="60" y="300" width="124" height="80" rx="8"/><rect x="204" y="300" width="124" height="80" rx="8"/>'
+        '<rect x="348" y="300" width="124" height="80" rx="8"/></g>'
+        + glyph("play", 104, 322, 36, "#c6cfdb") + glyph("play", 248, 322, 36, "#c6cfdb")
+        + glyph("play", 392, 322, 36, "#c6cfdb"),
         grad("g", "#ffffff", "#f1f3f6"))
     badge(d + "facebook", 28, "#3b5998", "f")
     badge(d + "twitter", 28, "#1d9bf0", "bird")
@@ -258,13 +258,17 @@ def main_skin():
     svg(d + "regist", 620, 300,
         '<rect width="620" height="300" fill="url(#g)"/>'
         f'<rect width="620" height="84" fill="url(#band)"/>'
+        '<rect x="19" y="5" width="74" height="74" rx="18" fill="#ffffff" fill-opacity="0.3"/>'
         + '<g transform="translate(24 10)">' + _icon_body(64) + '</g>',
         grad("g", "#ffffff", "#eef0f3") + grad("band", ACCENT_LIGHT, ACCENT_DARK)
         + grad("ig", "#8cb8f5", "#3d7fd6"))
+    # The splash: its animation (splash.gif) runs at y 156, its two grey text lines sit on the
+    # light part below.
     svg(d + "startup", 480, 300,
         '<rect width="480" height="300" fill="url(#g)"/>'
-        '<path d="M0 230C120 200 300 260 480 215V300H0z" fill="#ffffff" fill-opacity="0.12"/>'
-        + '<g transform="translate(176 40)">' + _icon_body(128) + '</g>',
+        '<path d="M0 214C120 194 300 244 480 204V300H0z" fill="#f6f7f9"/>'
+        '<rect x="172" y="10" width="136" height="136" rx="32" fill="#ffffff" fill-opacity="0.18"/>'
+        + '<g transform="translate(176 14)">' + _icon_body(128) + '</g>',
         grad("g", ACCENT_LIGHT, ACCENT_DARK) + grad("ig", "#8cb8f5", "#3d7fd6"))
     # Message box.
     svg(d + "msg_back", 400, 180,
@@ -388,12 +392,78 @@ def profiles():
     video = (("mp4", ACCENT), ("mov", "#5a6b82"), ("mkv", PURPLE), ("webm", GREEN),
              ("avi", "#c9733a"), ("flv", RED), ("3gp", "#2aa1a1"))
     audio = (("mp3", "#e0862f"), ("m4a", "#c0417a"))
+    # "video" and "audio" stand for profiles of a profile file that have no picture of their own.
+    video += (("video", "#7d8694"),)
+    audio += (("audio", "#7d8694"),)
     for name, colour in video + audio:
         g = "note" if (name, colour) in audio else "film"
         svg(d + name, 32, 32,
             f'<rect x="1" y="1" width="30" height="30" rx="7" fill="url(#g)"/>'
             + glyph(g, 6, 6, 20, "#ffffff", 1.8),
             grad("g", colour, colour))
+
+
+def _lzw(indices, min_size):
+    """GIF LZW data that only ever uses literal codes: a clear code every 100 pixels keeps the
+    code size fixed, which every decoder reads."""
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    size = min_size + 1
+    bits, nbits, out = 0, 0, bytearray()
+
+    def put(code):
+        nonlocal bits, nbits
+        bits |= code << nbits
+        nbits += size
+        while nbits >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+
+    for i, index in enumerate(indices):
+        if i % 100 == 0:
+            put(clear)
+        put(index)
+    put(end)
+    if nbits:
+        out.append(bits & 0xFF)
+    blocks = bytearray([min_size])
+    for i in range(0, len(out), 255):
+        chunk = out[i:i + 255]
+        blocks += bytes([len(chunk)]) + chunk
+    return bytes(blocks + b"\x00")
+
+
+def gif(path, w, h, palette, frames, delay_cs):
+    """An endlessly looping GIF; palette index 0 is transparent."""
+    full = os.path.join(OUT, path + ".gif")
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    colours = palette + ["#000000"] * (8 - len(palette))
+    data = bytearray(b"GIF89a" + w.to_bytes(2, "little") + h.to_bytes(2, "little") + bytes([0xF2, 0, 0]))
+    for c in colours:
+        data += bytes.fromhex(c[1:])
+    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for pixels in frames:
+        data += b"\x21\xF9\x04\x09" + delay_cs.to_bytes(2, "little") + b"\x00\x00"
+        data += b"\x2C\x00\x00\x00\x00" + w.to_bytes(2, "little") + h.to_bytes(2, "little") + b"\x00"
+        data += _lzw(pixels, 7)
+    data += b"\x3B"
+    with open(full, "wb") as f:
+        f.write(bytes(data))
+    _files.append(path)
+
+
+def splash_animation():
+    """A thin indeterminate progress strip: a light segment sliding along a faint track."""
+    w, h, n = 478, 4, 24
+    frames = []
+    for k in range(n):
+        start = (k * (w + 120)) // n - 120
+        row = []
+        for x in range(w):
+            inside = start <= x < start + 120
+            row.append(2 if inside else 1)
+        frames.append(row * h)
+    gif("res/skin/splash", w, h, ["#000000", "#8fb6ee", "#ffffff"], frames, 5)
 
 
 def main():
@@ -405,6 +475,7 @@ def main():
     updater()
     profiles()
     app_icon("icons/tovaro", 128)
+    splash_animation()
     print(f"{len(_files)} pictures written to {OUT}")
 
 
