@@ -112,9 +112,28 @@ bool CDown::DoDownVideo(const QString& strUrl, const QString& strSavePath, Profi
     if (strUrl.isEmpty() || strSavePath.isEmpty()) return false;
     Locked locked(*this);
     const QString key = GetURLToMD5(strUrl);
-    if (m_pHistory->item(key)) remove(key, false);
+    // The replaced record's page facts and output carry over: a resumed run reports no title,
+    // and the task's earlier output is the one file its new output may replace.
+    CXMLInfo carried(nullptr);
+    if (const CXMLInfo* old = m_pHistory->item(key)) {
+        carried.strTitle = old->strTitle;
+        carried.strBaseName = old->strBaseName;
+        carried.strImageURL = old->strImageURL;
+        carried.strImagePath = old->strImagePath;
+        carried.strFileName = old->strFileName;
+        carried.strOwnOutput = old->strOwnOutput;
+        if (old->strSaveAsFileName != old->strFileName && !old->strSaveAsFileName.isEmpty())
+            carried.strOwnOutput = old->strSaveAsFileName;
+        remove(key, false);
+    }
 
     CXMLInfo* record = m_pHistory->Add(nullptr);
+    record->strTitle = carried.strTitle;
+    record->strBaseName = carried.strBaseName;
+    record->strImageURL = carried.strImageURL;
+    record->strImagePath = carried.strImagePath;
+    record->strFileName = carried.strFileName;
+    record->strOwnOutput = carried.strOwnOutput;
     record->strMD5Code = key;
     record->strSaveAsPath = strSavePath;
     record->strOrgWebSite = strUrl;
@@ -211,8 +230,7 @@ bool CDown::AutoSaveXmlFile()
 {
     Locked locked(*this);
     if (m_strHistoryFile.isEmpty()) return false;
-    m_pHistory->SaveToFile(m_strHistoryFile);
-    return true;
+    return m_pHistory->SaveToFile(m_strHistoryFile);
 }
 
 QString CDown::getTitle(void* p)
@@ -389,9 +407,11 @@ bool CDown::getConvertInfo(const QString& strKey, tagConvertInfo* out)
         out->strSrcFile = QString(record->strFileName);
         out->strSrcFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
         out->desc = profile;
-        out->strDstFile = record->strSaveAsPath + QLatin1String(g_BackSlash) + record->strBaseName;
-        out->strDstFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        out->strDstFile += QLatin1Char('.') + out->desc.fileTypeExt;
+        QString folder = record->strSaveAsPath;
+        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // Without a title event every such task would target "<folder>/.<ext>".
+        const QString base = record->strBaseName.isEmpty() ? strKey : record->strBaseName;
+        out->strDstFile = FreeOutputName(record, folder, base, out->desc.fileTypeExt);
     }
     return true;
 }
@@ -420,13 +440,15 @@ QStringList CDown::runningKeys()
 bool CDown::DownloadLock(const QString& key)
 {
     if (GetTaskIndex(key) < 0 && m_DownList.size() < m_nDownThreadNum) return true;
-    m_WaitList.append(key);
+    // Queued twice, a key would be downloaded twice.
+    if (!m_WaitList.contains(key)) m_WaitList.append(key);
     return false;
 }
 
 bool CDown::DownVideoInfo(const QString& strUrl, const QString& key, Profile_Desc* pProfile,
                           int nDownLoadNow)
 {
+    m_bRefusedByStopAll = g_bStopAll;
     if (g_bStopAll) {
         g_bStopAll = false;
         return false;
@@ -481,7 +503,14 @@ bool CDown::QueueDownload(bool bStop)
     // Copies: the start may re-enter through a synchronous refusal.
     const QString url = record->strOrgWebSite;
     Profile_Desc profile = record->profile.desc;
-    return !DownVideoInfo(url, key, &profile, record->nDownLoadNow);
+    if (DownVideoInfo(url, key, &profile, record->nDownLoadNow)) return false;
+    if (m_bRefusedByStopAll) {
+        // The refusal is meant for this one start; the task waits on, first in line, and
+        // nothing else is started for this event.
+        m_WaitList.prepend(key);
+        return false;
+    }
+    return true;
 }
 
 bool CDown::DownloadUnlock(const QString& key, bool bStop)
@@ -559,16 +588,47 @@ int CDown::StateCallback(void* pContext, const char* szTaskID, tagDownloadStateC
     CDown* self = static_cast<CDown*>(pContext);
     const char* id = szTaskID ? szTaskID : "";
     const QString key = QString::fromLocal8Bit(id, static_cast<int>(qstrnlen(id, 64)));
+    const auto* p = static_cast<const tagStatePayload*>(payload);
+    int relayed = code;
+    QString reason;
     ++t_nInCallback;
-    {
+    if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS) {
+        relayed = self->OnDownloadSuccess(key, p, reason);
+    } else {
         Locked locked(*self);
-        self->OnState(key, code, static_cast<const tagStatePayload*>(payload));
+        self->OnState(key, code, p);
     }
     --t_nInCallback;
     // Relayed outside the lock: the receiver may block on its own thread's work.
-    if (self->m_pOwner && self->m_pfnStateCallback)
-        return self->m_pfnStateCallback(self->m_pOwner, id, code, payload);
-    return code;
+    if (!self->m_pOwner || !self->m_pfnStateCallback) return relayed;
+    if (relayed == code) return self->m_pfnStateCallback(self->m_pOwner, id, code, payload);
+    // A download whose placing failed ends as failed, with the reason as its text.
+    const QByteArray text = reason.toUtf8();
+    const tagStatePayload failure{0, static_cast<int32_t>(text.size()), text.constData()};
+    return self->m_pfnStateCallback(self->m_pOwner, id, relayed, &failure);
+}
+
+int CDown::OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason)
+{
+    CopyPlan plan;
+    bool copy = false;
+    {
+        Locked locked(*this);
+        if (CXMLInfo* record = m_pHistory->item(key)) {
+            record->dtDownLoadFinishTime = QDateTime::currentDateTime();
+            // A resumed task with nothing left to fetch ends without code 3; the file is
+            // then known only from this code.
+            if (record->strFileName.isEmpty()) record->strFileName = payloadText(payload);
+        }
+        copy = PlanCopy(key, plan);
+    }
+    // The copy of a large file takes seconds: the lock stays free for the GUI meanwhile.
+    const bool copied = copy && RunCopy(plan, reason);
+    Locked locked(*this);
+    if (copy) FinishCopy(key, plan, copied);
+    DownloadUnlock(key, false);
+    if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);
+    return copy && !copied ? DOWNLOAD_STATE_DOWNLOAD_FAIL : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
 }
 
 void CDown::OnState(const QString& key, int code, const tagStatePayload* payload)
@@ -580,21 +640,16 @@ void CDown::OnState(const QString& key, int code, const tagStatePayload* payload
             break;
         case DOWNLOAD_STATE_DOWNLOAD_START:
             if (record) {
-                record->strFileName = payloadText(payload);
+                const QString file = payloadText(payload);
+                // The output placed by an earlier run stays known as this task's own.
+                if (!record->strSaveAsFileName.isEmpty() && record->strSaveAsFileName != file &&
+                    record->strSaveAsFileName != record->strFileName)
+                    record->strOwnOutput = record->strSaveAsFileName;
+                record->strFileName = file;
                 record->strSaveAsFileName = record->strFileName;
             }
             break;
-        case DOWNLOAD_STATE_DOWNLOAD_SUCCESS:
-            if (record) {
-                record->dtDownLoadFinishTime = QDateTime::currentDateTime();
-                // A resumed task with nothing left to fetch ends without code 3; the file is
-                // then known only from this code.
-                if (record->strFileName.isEmpty()) record->strFileName = payloadText(payload);
-            }
-            CopyVideo(key);
-            DownloadUnlock(key, false);
-            if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);
-            break;
+        case DOWNLOAD_STATE_NONE:  // final as well: nothing was produced
         case DOWNLOAD_STATE_DOWNLOAD_FAIL:
             DownloadUnlock(key, false);
             if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);

@@ -1,5 +1,5 @@
 #pragma once
-// CDown's hold on its lock, shared by the files that implement CDown.
+// CDown's hold on its lock and its copy plan, shared by the files that implement CDown.
 
 #include "jobs/down.h"
 
@@ -15,4 +15,11 @@ public:
 
 private:
     CDown& m_down;
+};
+
+// What CopyVideo copies, decided under the lock.
+struct CDown::CopyPlan {
+    QString source;        // the download in the engine's folder
+    QString dest;          // the output name, reserved in the record's SaveAsFileName
+    bool replace = false;  // dest is this task's own earlier output and may be replaced
 };

@@ -1,6 +1,15 @@
 // CDown's naming rules: task keys, base names, and the placing and renaming of output files.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "jobs/down.h"
 #include "jobs/downlock.h"
@@ -33,10 +42,68 @@ QString CDown::GetFileBaseName(const QString& path, QString& ext)
     return name.left(dot);
 }
 
-bool CDown::CopyVideo(const QString& strKey)
+namespace {
+
+QString Clean(const QString& path)
 {
-    if (strKey.size() != 32) return true;
-    Locked locked(*this);
+    return QDir::cleanPath(path);
+}
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && Clean(a) == Clean(b);
+}
+
+// Moves the finished temporary file to dest. Without replace, an existing dest is never
+// replaced, even one that appeared while the bytes were copied.
+bool Publish(const QByteArray& temporary, const QByteArray& dest, bool replace, int& error)
+{
+    if (replace) {
+        if (std::rename(temporary.constData(), dest.constData()) == 0) return true;
+        error = errno;
+        return false;
+    }
+    if (renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, dest.constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = errno;
+        return false;
+    }
+    // A file system without the no-replace rename: a hard link fails on an existing name too.
+    if (::link(temporary.constData(), dest.constData()) != 0) {
+        error = errno;
+        return false;
+    }
+    ::unlink(temporary.constData());
+    return true;
+}
+
+}  // namespace
+
+QString CDown::FreeOutputName(const CXMLInfo* record, const QString& folder, const QString& base,
+                              const QString& ext) const
+{
+    const QString dot = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
+    for (int n = 1;; ++n) {
+        const QString suffix = n == 1 ? QString() : QStringLiteral(" (%1)").arg(n);
+        const QString name = folder + QLatin1String(g_BackSlash) + base + suffix + dot;
+        if (SamePath(name, record->strFileName)) continue;  // never the source
+        if (SamePath(name, record->strOwnOutput)) return name;
+        if (QFileInfo::exists(name)) continue;
+        bool claimed = false;
+        for (int i = 0; i < m_pHistory->count() && !claimed; ++i) {
+            const CXMLInfo* other = m_pHistory->item(i);
+            claimed = other != record && (SamePath(name, other->strSaveAsFileName) ||
+                                          SamePath(name, other->strOwnOutput));
+        }
+        if (!claimed) return name;
+    }
+}
+
+bool CDown::PlanCopy(const QString& strKey, CopyPlan& plan)
+{
+    if (strKey.size() != 32) return false;
     CXMLInfo* record = m_pHistory->item(strKey);
     if (!record) return false;
     QString ext;
@@ -45,19 +112,97 @@ bool CDown::CopyVideo(const QString& strKey)
     record->strSaveAsExt = ext;
     if (record->nIsOrgVideo != 1) return false;
 
-    // Without a title event the base name is empty; every such task would then share (and
-    // overwrite) the one file ".ext", so the task key names it, as for an unusable title.
+    // Without a title event the base name is empty; every such task would then share the one
+    // name ".ext", so the task key names it, as for an unusable title.
     if (record->strBaseName.isEmpty()) record->strBaseName = strKey;
-    const QString dest = record->strSaveAsPath + QLatin1String(g_BackSlash) + record->strBaseName +
-                         QLatin1Char('.') + ext;
-    record->strSaveAsFileName = dest;
-    // When the output folder is the engine's folder the two names can meet; deleting the
-    // destination would then delete the download itself.
-    const QFileInfo source(record->strFileName);
-    if (!source.exists()) return false;  // keep whatever the output folder holds
-    if (source.canonicalFilePath() == QFileInfo(dest).canonicalFilePath()) return true;
-    if (QFile::exists(dest)) QFile::remove(dest);
-    return QFile::copy(record->strFileName, dest);
+    plan.source = record->strFileName;
+    // When the output folder is the engine's folder the download may already carry the name.
+    const QString wanted = record->strSaveAsPath + QLatin1String(g_BackSlash) +
+                           record->strBaseName + QLatin1Char('.') + ext;
+    if (SamePath(wanted, plan.source)) {
+        record->strSaveAsFileName = plan.source;
+        return false;
+    }
+    plan.dest = FreeOutputName(record, record->strSaveAsPath, record->strBaseName, ext);
+    plan.replace = SamePath(plan.dest, record->strOwnOutput) && QFileInfo::exists(plan.dest);
+    record->strSaveAsFileName = plan.dest;  // reserved: no other task takes the name meanwhile
+    return true;
+}
+
+bool CDown::RunCopy(const CopyPlan& plan, QString& error)
+{
+    QFile in(plan.source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("could not read %1: %2").arg(plan.source, in.errorString());
+        return false;
+    }
+    // Written beside the output under a hidden name, then moved in place in one step.
+    QTemporaryFile out(QFileInfo(plan.dest).absolutePath() +
+                       QStringLiteral("/.tovaro-copy-XXXXXX"));
+    if (!out.open()) {
+        error = QStringLiteral("could not write %1: %2").arg(plan.dest, out.errorString());
+        return false;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            error = QStringLiteral("could not read %1: %2").arg(plan.source, in.errorString());
+            return false;
+        }
+        if (n == 0) break;
+        if (out.write(buffer.constData(), n) != n) {
+            error = QStringLiteral("could not write %1: %2").arg(plan.dest, out.errorString());
+            return false;
+        }
+    }
+    if (!out.flush()) {
+        error = QStringLiteral("could not write %1: %2").arg(plan.dest, out.errorString());
+        return false;
+    }
+    out.setPermissions(in.permissions());
+    out.close();
+    int code = 0;
+    if (!Publish(QFile::encodeName(out.fileName()), QFile::encodeName(plan.dest), plan.replace,
+                 code)) {
+        error = QStringLiteral("could not write %1: %2")
+                    .arg(plan.dest, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    }
+    out.setAutoRemove(false);
+    return true;
+}
+
+void CDown::FinishCopy(const QString& strKey, const CopyPlan& plan, bool copied)
+{
+    CXMLInfo* record = m_pHistory->item(strKey);
+    if (!record || !SamePath(record->strSaveAsFileName, plan.dest)) return;  // replaced meanwhile
+    if (copied) {
+        record->strOwnOutput = plan.dest;
+    } else {
+        // The download itself is the one file there is.
+        record->strSaveAsFileName = record->strFileName;
+    }
+}
+
+bool CDown::CopyVideo(const QString& strKey)
+{
+    if (strKey.size() != 32) return true;
+    CopyPlan plan;
+    {
+        Locked locked(*this);
+        const CXMLInfo* record = m_pHistory->item(strKey);
+        if (!record) return false;
+        if (!PlanCopy(strKey, plan))
+            return record->nIsOrgVideo == 1 &&
+                   SamePath(record->strSaveAsFileName, record->strFileName) &&
+                   QFileInfo::exists(record->strFileName);
+    }
+    QString error;
+    const bool copied = RunCopy(plan, error);
+    Locked locked(*this);
+    FinishCopy(strKey, plan, copied);
+    return copied;
 }
 
 bool CDown::setSaveAsFileName(const QString& strKey, const QString& strNewFileName,
@@ -90,6 +235,7 @@ bool CDown::ReNameSaveAsFileName(const QString& strKey, const QString& strSaveAs
     if (!record) return false;
     record->strSaveAsFileName = strSaveAsFileName;
     record->strSaveAsExt = strSaveAsExt;
+    record->strOwnOutput = strSaveAsFileName;
     if (m_strHistoryFile.isEmpty()) return false;
     m_pHistory->SaveToFile(m_strHistoryFile);
     return true;

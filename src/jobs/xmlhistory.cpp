@@ -64,14 +64,16 @@ constexpr std::array<const char*, kFieldCount> kFieldNames = {"MD5Code",
                                                               "DownLoadFinishTime",
                                                               "Profile"};
 
-// The elements of a "Profile", in the order they are written; vCodecLevelHigh has none.
-constexpr int kProfileFieldCount = 25;
+// The elements of a "Profile", in the order they are written. vCodecLevelHigh came last, after
+// files without it existed: those read it as 0.
+constexpr int kProfileFieldCount = 26;
 constexpr std::array<const char*, kProfileFieldCount> kProfileNames = {
-    "kindID",   "fileTypeID",      "fileTypeExt", "outFormat",    "includeVideo",
-    "vCodecID", "vCodecFcc",       "vCodecLevel", "vQuality",     "aQuality",
-    "vBitRate", "userOrginalSize", "vSize_Width", "vSize_Height", "vFps",
-    "vAspect",  "interlaced",      "mplex",       "includeAudio", "aCodecID",
-    "aBitRate", "aSampleRate",     "aChannels",   "aVolume",      "pspTitle"};
+    "kindID",         "fileTypeID",      "fileTypeExt", "outFormat",    "includeVideo",
+    "vCodecID",       "vCodecFcc",       "vCodecLevel", "vQuality",     "aQuality",
+    "vBitRate",       "userOrginalSize", "vSize_Width", "vSize_Height", "vFps",
+    "vAspect",        "interlaced",      "mplex",       "includeAudio", "aCodecID",
+    "aBitRate",       "aSampleRate",     "aChannels",   "aVolume",      "pspTitle",
+    "vCodecLevelHigh"};
 
 // Date-times are local and written "yyyy-M-d h:m:s" without leading zeros. Both directions
 // are done by hand: Qt's pattern parser costs more than the rest of a record's load.
@@ -294,6 +296,7 @@ void CXMLInfo::toXml(QString& out, int depth) const
         QString::number(p.aChannels),
         QString::number(p.aVolume),
         p.pspTitle,
+        QString::number(p.vCodecLevelHigh),
     };
     appendIndent(out, depth);
     out += QLatin1String("<Profile>\n");
@@ -382,6 +385,7 @@ void CXMLInfo::fromXml(QXmlStreamReader& reader)
     p.aChannels = v[22].toInt();
     p.aVolume = v[23].toInt();
     p.pspTitle = v[24];
+    p.vCodecLevelHigh = v[25].toInt();
 }
 
 void CXMLHistory::setMissingFileHook(MissingFileHook hook)

@@ -14,9 +14,32 @@ namespace {
 
 const char* const kUsage =
     "usage: tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N]\n"
-    "                  [--proxy HOST:PORT] [--info-only] [--profile NAME] [--events] URL...\n"
-    "       tovaro-get [--data DIR] --file URL OUTPUT\n"
-    "       tovaro-get --list-profiles\n";
+    "                  [--proxy HOST:PORT] [--info-only] [--profile NAME] [--events]\n"
+    "                  [--verbose] URL...\n"
+    "       tovaro-get [--data DIR] [--verbose] --file URL OUTPUT\n"
+    "       tovaro-get --list-profiles\n"
+    "       tovaro-get --help | --version\n";
+
+const char* const kHelp =
+    "\n"
+    "Downloads the video of each page address, at most --max at once (3), the rest queued.\n"
+    "\n"
+    "  --data DIR         the work folder: downloads, thumbnails and the resume database\n"
+    "                     (default: ~/.local/share/" TOVARO_APP_ID
+    ")\n"
+    "  --save-to DIR      copy each finished video there, named after its title\n"
+    "  --history FILE     keep the task history in FILE, as the app does\n"
+    "  --max N            downloads at the same time, 1 to 100\n"
+    "  --proxy HOST:PORT  an HTTP proxy\n"
+    "  --info-only        fetch title and thumbnail only\n"
+    "  --profile NAME     convert each finished video (names: --list-profiles)\n"
+    "  --events           one line per engine event on standard output:\n"
+    "                     KEY<TAB>CODE<TAB>VALUE<TAB>TEXT\n"
+    "  --verbose          tell every engine event on standard error\n"
+    "  --file URL OUTPUT  download one plain file; run again after an interruption, it resumes\n"
+    "  --list-profiles    the conversion profiles\n"
+    "\n"
+    "Exit status: 0 when every task ended as wanted, 1 otherwise, 2 on a usage error.\n";
 
 int Usage(const char* problem)
 {
@@ -25,13 +48,21 @@ int Usage(const char* problem)
     return EXIT_USAGE;
 }
 
+// A value that is missing, empty, only blanks, or itself an option is a usage error: a typo
+// such as "--save-to --max 5" must not create a folder named "--max".
+bool UsableValue(const std::string& value)
+{
+    if (value.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+    return value.size() < 2 || value.compare(0, 2, "--") != 0;
+}
+
 // Parses argv into options; false with a message on a usage error.
 bool Parse(int argc, char** argv, Options& options, std::string& problem)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
+            if (i + 1 >= argc || !UsableValue(argv[i + 1])) {
                 problem = arg + " needs a value";
                 return false;
             }
@@ -66,6 +97,12 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
             options.bFile = true;
         } else if (arg == "--list-profiles") {
             options.bListProfiles = true;
+        } else if (arg == "--verbose" || arg == "-v") {
+            options.bVerbose = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.bHelp = true;
+        } else if (arg == "--version") {
+            options.bVersion = true;
         } else if (arg == "--") {
             for (++i; i < argc; ++i) options.urls.push_back(argv[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -73,6 +110,13 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
             return false;
         } else {
             options.urls.push_back(arg);
+        }
+    }
+    if (options.bHelp || options.bVersion) return true;
+    for (const std::string& url : options.urls) {
+        if (url.find_first_not_of(" \t\r\n") == std::string::npos) {
+            problem = options.bFile ? "an empty URL or output file" : "an empty URL";
+            return false;
         }
     }
     if (options.bListProfiles) {
@@ -112,6 +156,15 @@ int main(int argc, char** argv)
     Options options;
     std::string problem;
     if (!Parse(argc, argv, options, problem)) return Usage(problem.c_str());
+    if (options.bHelp) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return EXIT_ALL_DONE;
+    }
+    if (options.bVersion) {
+        std::printf("tovaro-get %s\n", TOVARO_VERSION);
+        return EXIT_ALL_DONE;
+    }
     if (options.bFile) return RunFileMode(options);
     if (options.bListProfiles) return RunListProfiles(options);
     return RunPageMode(options);

@@ -8,6 +8,7 @@
 //              [--info-only] [--profile NAME] [--events] URL [URL...]
 //   tovaro-get [--data DIR] --file URL OUTPUT
 //   tovaro-get --list-profiles
+//   tovaro-get --help | --version
 struct Options {
     std::string strDataDir;  // "" = the default data folder (DefaultDataDir)
     std::string strSaveTo;
@@ -19,6 +20,9 @@ struct Options {
     bool bEvents = false;
     bool bFile = false;
     bool bListProfiles = false;
+    bool bVerbose = false;
+    bool bHelp = false;
+    bool bVersion = false;          // every engine event, and the engine's trace once it has one
     std::vector<std::string> urls;  // page addresses; with --file: URL and OUTPUT
 };
 

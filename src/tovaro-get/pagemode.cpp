@@ -1,17 +1,14 @@
 #include "tovaro-get/pagemode.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -19,39 +16,15 @@
 #include "fetchcore/download_inf.h"
 #include "formats/profilelist.h"
 #include "jobs/down.h"
+#include "jobs/eventbridge.h"
+#include "jobs/progressscale.h"
+#include "tovaro-get/converterapi.h"
+#include "tovaro-get/failure.h"
 #include "tovaro-get/signalwatcher.h"
-#include "transcode/convert.h"
+#include "tovaro-get/terminaltext.h"
+#include "transcode/convert.h"  // constants only: the media stack is loaded on demand
 
 namespace {
-
-// What the callback learns, read by the main thread.
-struct Progress {
-    std::mutex lock;  // guards every field below, and standard output and error
-    std::condition_variable changed;
-    bool bEvents = false;
-    bool bInfoOnly = false;
-    std::set<std::string> keys;         // the tasks of this run
-    std::map<std::string, int> finals;  // key -> final code
-    struct Shown {
-        double dTotal = 0;  // bytes
-        double dPercent = 0;
-        double dSpeed = 0;  // bytes per second
-        bool bProgress = false;
-    };
-    std::map<std::string, Shown> shown;  // the progress line's values per key
-    std::vector<std::string> toStop;     // ended with -1: the main thread frees their slots
-    bool bStopped = false;               // SIGINT or SIGTERM
-
-    // With --profile: downloads to convert, as the app hands them over on code 4.
-    bool bConvert = false;
-    std::vector<std::string> toConvert;     // downloaded: the main thread starts their conversion
-    std::deque<std::string> waitConvert;    // refused while four runs were active
-    std::map<int, std::string> converting;  // work id -> key
-    std::map<int, int> endedEarly;  // work id -> 0 or the failure's code, before it was listed
-    std::map<std::string, bool> converted;       // key -> the conversion succeeded
-    std::map<std::string, std::string> outputs;  // key -> the converted file
-    bool bConvertLine = false;                   // a conversion progress line is showing
-};
 
 std::string HumanSize(double bytes)
 {
@@ -76,134 +49,6 @@ bool IsFinal(int code, bool infoOnly)
     return code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
 }
 
-// One line per event must stay one line.
-std::string OneLine(const char* text)
-{
-    std::string out = text ? text : "";
-    for (char& c : out)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return out;
-}
-
-int OnEvent(void* owner, const char* key, int code, const void* payload)
-{
-    auto* progress = static_cast<Progress*>(owner);
-    const auto* p = static_cast<const tagStatePayload*>(payload);
-    const double value = p ? p->dValue : 0;
-    const std::string text = OneLine(p ? p->szText : nullptr);
-    std::lock_guard<std::mutex> guard(progress->lock);
-    const bool final = progress->keys.count(key) && !progress->finals.count(key) &&
-                       IsFinal(code, progress->bInfoOnly);
-    if (progress->bEvents) {
-        std::printf("%s\t%d\t%.17g\t%s\n", key, code, value, text.c_str());
-        std::fflush(stdout);
-    } else {
-        Progress::Shown& shown = progress->shown[key];
-        if (code == DOWNLOAD_STATE_TITLE) std::fprintf(stderr, "%s\n", text.c_str());
-        if (code == DOWNLOAD_STATE_FILE_SIZE) shown.dTotal = value;
-        if (code == DOWNLOAD_STATE_PROGRESS) shown.dPercent = value;
-        if (code == DOWNLOAD_STATE_SPEED) shown.dSpeed = value;
-        if (code == DOWNLOAD_STATE_PROGRESS || code == DOWNLOAD_STATE_SPEED) {
-            std::fprintf(stderr, "\r%6.2f%%  %s  %s/s   ", shown.dPercent,
-                         HumanSize(shown.dTotal).c_str(), HumanSize(shown.dSpeed).c_str());
-            shown.bProgress = true;
-        }
-        if (final) {
-            if (shown.bProgress) std::fputc('\n', stderr);
-            if (code == (progress->bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
-                                             : DOWNLOAD_STATE_DOWNLOAD_SUCCESS))
-                std::fprintf(stderr, "%s\n", text.c_str());
-            else
-                std::fprintf(stderr, "tovaro-get: failed (code %d)\n", code);
-        }
-        std::fflush(stderr);
-    }
-    if (final) {
-        progress->finals[key] = code;
-        if (code == DOWNLOAD_STATE_NONE) progress->toStop.push_back(key);
-        if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS && progress->bConvert)
-            progress->toConvert.push_back(key);
-    }
-    progress->changed.notify_all();
-    return 0;
-}
-
-// Records and prints the end of a task's conversion. Called with the progress lock held.
-void ConversionEnded(Progress& progress, const std::string& key, bool finished, int code)
-{
-    const std::string& output = progress.outputs[key];
-    progress.converted[key] = finished;
-    if (progress.bConvertLine) std::fputc('\n', stderr);
-    progress.bConvertLine = false;
-    if (finished)
-        std::fprintf(stderr, "%s\n", output.c_str());
-    else
-        std::fprintf(stderr, "tovaro-get: conversion to %s failed:%s\n", output.c_str(),
-                     MdesGetErrorText(code));
-    progress.changed.notify_all();
-}
-
-// The converter's progress callback, on a media engine thread; user is the Progress.
-int OnConvertProgress(tagTMdesProgInfo* info, void* user)
-{
-    auto* progress = static_cast<Progress*>(user);
-    std::lock_guard<std::mutex> guard(progress->lock);
-    const bool finished = info->nProgress == 10000 && info->llTimeLeft == 0;
-    const bool ended = finished || info->llTimeLeft < 0;
-    const int code = finished ? 0 : static_cast<int>(info->llTimeLeft);
-    auto it = progress->converting.find(info->nWorkID);
-    if (it == progress->converting.end()) {
-        // A run may end before its start has been recorded; the start then picks this up.
-        if (ended) progress->endedEarly[info->nWorkID] = code;
-        return 0;
-    }
-    const std::string key = it->second;
-    if (ended) {
-        progress->converting.erase(it);
-        ConversionEnded(*progress, key, finished, code);
-    } else if (!progress->bEvents) {
-        std::fprintf(stderr, "\rconverting %6.2f%%, %lld s left   ", info->nProgress / 100.0,
-                     static_cast<long long>(info->llTimeLeft / 1000));
-        std::fflush(stderr);
-        progress->bConvertLine = true;
-    }
-    return 0;
-}
-
-// Hands a downloaded task to the converter as the app does on code 4. Called with the progress
-// lock held; releases it around the calls into CDown and the converter (CDown relays its
-// events with its own lock held, and those events take the progress lock).
-void StartConversion(Progress& progress, std::unique_lock<std::mutex>& lock, CDown& down,
-                     CConvert& convert, const std::string& key)
-{
-    const QString qkey = QString::fromStdString(key);
-    lock.unlock();
-    tagConvertInfo info;
-    const bool have = down.getConvertInfo(qkey, &info);
-    int fileId = -1, workId = -1;
-    const int r = have ? convert.ConvertVideo(&info, fileId, workId) : -MDES_ERR_INVALID_PARAM;
-    if (r >= 0 && r != CONVERT_NOTHING_TO_DO)
-        down.ReNameSaveAsFileName(qkey, info.strDstFile, info.desc.fileTypeExt);
-    lock.lock();
-
-    progress.outputs[key] = info.strDstFile.toLocal8Bit().toStdString();
-    if (r == CONVERT_NOTHING_TO_DO) {
-        progress.converted[key] = true;
-        std::fprintf(stderr, "already in the profile's format: %s\n",
-                     info.strSrcFile.toLocal8Bit().constData());
-    } else if (r == -MDES_ERR_OVER_MAX_RUN) {
-        progress.waitConvert.push_back(key);
-    } else if (r < 0) {
-        ConversionEnded(progress, key, false, r);
-    } else if (progress.endedEarly.count(workId)) {
-        const int code = progress.endedEarly[workId];
-        progress.endedEarly.erase(workId);
-        ConversionEnded(progress, key, code == 0, code);
-    } else {
-        progress.converting[workId] = key;
-    }
-}
-
 bool ParseProxy(const std::string& text, tagProxyParam& proxy)
 {
     const auto colon = text.rfind(':');
@@ -220,6 +65,224 @@ bool ParseProxy(const std::string& text, tagProxyParam& proxy)
     return true;
 }
 
+// One run of the page form. Every report arrives through the event bridge as a signal on the
+// main thread, so this state needs no lock.
+class PageRun {
+public:
+    PageRun(const Options& options, CDown& down, const QString& data)
+        : m_options(options), m_down(down), m_data(data)
+    {
+    }
+
+    // The tasks of this run; the same address twice is one task.
+    std::vector<QString> AddTasks()
+    {
+        std::vector<QString> urls;
+        for (const std::string& url : m_options.urls) {
+            const QString address = QString::fromLocal8Bit(url.c_str());
+            const std::string key = CDown::GetURLToMD5(address).toStdString();
+            Task task;
+            task.url = url;
+            if (m_tasks.emplace(key, task).second) urls.push_back(address);
+        }
+        return urls;
+    }
+
+    void SetConverter(const ConverterApi* api, void* converter)
+    {
+        m_api = api;
+        m_converter = converter;
+    }
+
+    void OnDownloadEvent(const QString& qkey, int code, double value, const QString& qtext)
+    {
+        const std::string key = qkey.toStdString();
+        const QByteArray utf8 = qtext.toUtf8();
+        const std::string text = PrintableText(utf8.constData());
+        auto it = m_tasks.find(key);
+        Task* task = it == m_tasks.end() ? nullptr : &it->second;
+        const bool final = task && !task->bFinal && IsFinal(code, m_options.bInfoOnly);
+        if (m_options.bVerbose && !m_options.bEvents)
+            std::fprintf(stderr, "\ntovaro-get: %s event %d %.17g %s\n", key.c_str(), code, value,
+                         text.c_str());
+        if (m_options.bEvents) {
+            std::printf("%s\t%d\t%.17g\t%s\n", key.c_str(), code, value, text.c_str());
+            std::fflush(stdout);
+        }
+        if (!task) return;
+        if (code == DOWNLOAD_STATE_TITLE) task->bTitle = true;
+        if (code == DOWNLOAD_STATE_DOWNLOAD_START) task->bStarted = true;
+        if (!m_options.bEvents) Show(*task, code, value, text, final);
+        if (!final) return;
+        task->bFinal = true;
+        task->nCode = code;
+        if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS && m_converter) StartConversion(key);
+        QuitWhenDone();
+    }
+
+    void OnConvertProgress(int, int workId, int progress, qint64, qint64 timeLeft)
+    {
+        if (m_options.bEvents || !m_converting.count(workId) || timeLeft < 0) return;
+        std::fprintf(stderr, "\rconverting %6.2f%%, %lld s left   ", HundredthsToPercent(progress),
+                     static_cast<long long>(timeLeft / 1000));
+        std::fflush(stderr);
+        m_bConvertLine = true;
+    }
+
+    void OnConvertEnded(int, int workId, bool finished, qint64 timeLeft)
+    {
+        auto it = m_converting.find(workId);
+        if (it == m_converting.end()) return;
+        const std::string key = it->second;
+        m_converting.erase(it);
+        ConversionEnded(key, finished, static_cast<int>(timeLeft));
+        // A slot is free: the oldest refused conversion tries again.
+        while (!m_waitConvert.empty() && m_converting.size() < MDES_MAX_RUNS) {
+            const std::string next = m_waitConvert.front();
+            m_waitConvert.pop_front();
+            StartConversion(next);
+        }
+        QuitWhenDone();
+    }
+
+    void Interrupt()
+    {
+        m_bStopped = true;
+        QCoreApplication::quit();
+    }
+    bool Stopped() const { return m_bStopped; }
+
+    int ExitStatus() const
+    {
+        if (m_bStopped) return EXIT_SOME_FAILED;
+        const int wanted = m_options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
+                                               : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
+        for (const auto& entry : m_tasks) {
+            const Task& task = entry.second;
+            if (!task.bFinal || task.nCode != wanted) return EXIT_SOME_FAILED;
+            if (m_converter && !task.bConverted) return EXIT_SOME_FAILED;
+        }
+        return EXIT_ALL_DONE;
+    }
+
+    // Quits at once when there is nothing to wait for (every task refused synchronously).
+    void QuitWhenDone()
+    {
+        for (const auto& entry : m_tasks)
+            if (!entry.second.bFinal) return;
+        if (!m_converting.empty() || !m_waitConvert.empty()) return;
+        QCoreApplication::quit();
+    }
+
+private:
+    struct Task {
+        std::string url;
+        bool bFinal = false;
+        int nCode = 0;
+        bool bTitle = false;
+        bool bStarted = false;
+        bool bConverted = false;
+        double dTotal = 0;  // bytes
+        double dPercent = 0;
+        double dSpeed = 0;  // bytes per second
+        bool bProgress = false;
+        std::string output;  // the converted file
+    };
+
+    void DrawProgress(Task& task)
+    {
+        std::fprintf(stderr, "\r%6.2f%%  %s  %s/s   ", task.dPercent,
+                     HumanSize(task.dTotal).c_str(), HumanSize(task.dSpeed).c_str());
+        task.bProgress = true;
+    }
+
+    void Show(Task& task, int code, double value, const std::string& text, bool final)
+    {
+        if (code == DOWNLOAD_STATE_TITLE) std::fprintf(stderr, "%s\n", text.c_str());
+        if (code == DOWNLOAD_STATE_FILE_SIZE) task.dTotal = value;
+        if (code == DOWNLOAD_STATE_PROGRESS) task.dPercent = value;
+        if (code == DOWNLOAD_STATE_SPEED) task.dSpeed = value;
+        if (code == DOWNLOAD_STATE_PROGRESS || code == DOWNLOAD_STATE_SPEED) DrawProgress(task);
+        if (final) {
+            const bool success = code == (m_options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
+                                                              : DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+            // A resumed download may have little or nothing left to report: its line still
+            // ends at 100 %.
+            if (success && !m_options.bInfoOnly) {
+                task.dPercent = 100;
+                DrawProgress(task);
+            }
+            if (task.bProgress) std::fputc('\n', stderr);
+            if (success) {
+                std::fprintf(stderr, "%s\n", text.c_str());
+            } else {
+                FailureFacts facts;
+                facts.url = task.url;
+                facts.proxy = m_options.strProxy;
+                facts.dataDir = m_data.toLocal8Bit().toStdString();
+                facts.code = code;
+                facts.text = text;
+                facts.bTitle = task.bTitle;
+                facts.bStarted = task.bStarted;
+                std::fprintf(stderr, "tovaro-get: %s: %s\n",
+                             PrintableText(task.url.c_str()).c_str(),
+                             PrintableText(DescribeFailure(facts).c_str()).c_str());
+            }
+        }
+        std::fflush(stderr);
+    }
+
+    // Hands a downloaded task to the converter as the app does on code 4.
+    void StartConversion(const std::string& key)
+    {
+        const QString qkey = QString::fromStdString(key);
+        Task& task = m_tasks[key];
+        tagConvertInfo info;
+        const bool have = m_down.getConvertInfo(qkey, &info);
+        int fileId = -1, workId = -1;
+        const int r =
+            have ? m_api->convert(m_converter, &info, &fileId, &workId) : -MDES_ERR_INVALID_PARAM;
+        task.output = PrintableText(info.strDstFile.toUtf8().constData());
+        if (r == CONVERT_NOTHING_TO_DO) {
+            task.bConverted = true;
+            std::fprintf(stderr, "already in the profile's format: %s\n",
+                         PrintableText(info.strSrcFile.toUtf8().constData()).c_str());
+        } else if (r == -MDES_ERR_OVER_MAX_RUN) {
+            m_waitConvert.push_back(key);
+        } else if (r < 0) {
+            ConversionEnded(key, false, r);
+        } else {
+            m_down.ReNameSaveAsFileName(qkey, info.strDstFile, info.desc.fileTypeExt);
+            m_converting[workId] = key;
+        }
+    }
+
+    void ConversionEnded(const std::string& key, bool finished, int code)
+    {
+        Task& task = m_tasks[key];
+        task.bConverted = finished;
+        if (m_bConvertLine && !m_options.bEvents) std::fputc('\n', stderr);
+        m_bConvertLine = false;
+        if (finished)
+            std::fprintf(stderr, "%s\n", task.output.c_str());
+        else
+            std::fprintf(stderr, "tovaro-get: conversion to %s failed:%s\n", task.output.c_str(),
+                         m_api->errorText(code));
+        std::fflush(stderr);
+    }
+
+    const Options& m_options;
+    CDown& m_down;
+    const QString m_data;
+    const ConverterApi* m_api = nullptr;
+    void* m_converter = nullptr;
+    std::map<std::string, Task> m_tasks;      // key -> task
+    std::map<int, std::string> m_converting;  // work id -> key
+    std::deque<std::string> m_waitConvert;    // refused while four runs were active
+    bool m_bConvertLine = false;              // a conversion progress line is showing
+    bool m_bStopped = false;                  // SIGINT or SIGTERM
+};
+
 }  // namespace
 
 int RunPageMode(const Options& options)
@@ -232,7 +295,7 @@ int RunPageMode(const Options& options)
             profiles.find(QString::fromLocal8Bit(options.strProfile.c_str()));
         if (!entry) {
             std::fprintf(stderr, "tovaro-get: unknown profile %s (see --list-profiles)\n",
-                         options.strProfile.c_str());
+                         PrintableText(options.strProfile.c_str()).c_str());
             return EXIT_USAGE;
         }
         profile = entry->desc;
@@ -250,125 +313,108 @@ int RunPageMode(const Options& options)
     const QString saveTo =
         copy ? QFileInfo(QString::fromLocal8Bit(options.strSaveTo.c_str())).absoluteFilePath()
              : data;
-    for (const QString& folder : {data, saveTo}) {
-        if (!QDir().mkpath(folder)) {
-            std::fprintf(stderr, "tovaro-get: cannot create %s\n",
-                         folder.toLocal8Bit().constData());
-            return EXIT_SOME_FAILED;
-        }
-    }
     const QString history =
         options.strHistory.empty()
             ? QString()
             : QFileInfo(QString::fromLocal8Bit(options.strHistory.c_str())).absoluteFilePath();
+    QStringList folders = {data, saveTo};
+    if (!history.isEmpty()) folders << QFileInfo(history).absolutePath();
+    for (const QString& folder : folders) {
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "tovaro-get: cannot create %s\n",
+                         PrintableText(folder.toUtf8().constData()).c_str());
+            return EXIT_SOME_FAILED;
+        }
+    }
 
-    Progress progress;
-    progress.bEvents = options.bEvents;
-    progress.bInfoOnly = options.bInfoOnly;
-    progress.bConvert = convert;
+    const ConverterApi* api = nullptr;
+    if (convert) {
+        std::string error;
+        api = LoadConverterApi(error);
+        if (!api) {
+            std::fprintf(stderr, "tovaro-get: cannot load the converter: %s\n", error.c_str());
+            return EXIT_SOME_FAILED;
+        }
+    }
+
     // Before any engine thread exists, so that they all inherit the blocked signals.
-    SignalWatcher watcher([&progress] {
-        std::lock_guard<std::mutex> guard(progress.lock);
-        progress.bStopped = true;
-        progress.changed.notify_all();
+    PageRun* current = nullptr;
+    SignalWatcher watcher([&current] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [&current] {
+                if (current) current->Interrupt();
+            },
+            Qt::QueuedConnection);
     });
+    int argc = 1;
+    char name[] = "tovaro-get";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    CEventBridge bridge;
 
-    // The converter's timeline outlives the converter's runs: it is released (which ends them
-    // and waits for their threads) before the CConvert they report to goes away.
-    void* timeline = convert ? CConvertInit(TOVARO_APP_ID, -1) : nullptr;
-    CConvert converter(timeline, &progress, &OnConvertProgress);
+    // The converter outlives nothing it reports to: it is closed (the timeline released, then
+    // the CConvert) before the bridge goes.
+    void* converter = api ? api->open(&CEventBridge::ConvertProgressCallback, &bridge) : nullptr;
 
     tagDownInfo info;
-    info.pfnStateCallback = &OnEvent;
+    info.pfnStateCallback = &CEventBridge::DownStateCallback;
     info.strHistoryFile = history;
     info.strDataPath = data;
     info.nMaxDownload = options.nMax;
-    CDown down(&info, &progress);
-    if (!options.strProxy.empty()) down.setProxyInfo(&proxy);
-    if (!history.isEmpty() && QFileInfo::exists(history)) down.LoadFromFile(history);
-
-    std::vector<QString> urls;
+    int status = EXIT_SOME_FAILED;
     {
-        std::lock_guard<std::mutex> guard(progress.lock);
-        for (const std::string& url : options.urls) {
-            const QString address = QString::fromLocal8Bit(url.c_str());
-            // The same address twice is one task.
-            if (progress.keys.insert(CDown::GetURLToMD5(address).toStdString()).second)
-                urls.push_back(address);
-        }
-    }
-    for (const QString& url : urls) {
-        {
-            std::lock_guard<std::mutex> guard(progress.lock);
-            if (progress.bStopped) break;
-        }
-        // With a profile the task is converted, not copied in its original format.
-        down.DoDownVideo(url, saveTo, options.strProfile.empty() ? nullptr : &profile,
-                         options.bInfoOnly ? -1 : 1, copy && options.strProfile.empty());
-    }
+        CDown down(&info, &bridge);
+        PageRun run(options, down, data);
+        run.SetConverter(api, converter);
+        current = &run;
+        QObject::connect(&bridge, &CEventBridge::downloadEvent, &app,
+                         [&run](const QString& key, int code, double value, const QString& text) {
+                             run.OnDownloadEvent(key, code, value, text);
+                         });
+        QObject::connect(&bridge, &CEventBridge::convertProgress, &app,
+                         [&run](int media, int work, int progress, qint64 used, qint64 left) {
+                             run.OnConvertProgress(media, work, progress, used, left);
+                         });
+        QObject::connect(&bridge, &CEventBridge::convertEnded, &app,
+                         [&run](int media, int work, bool finished, qint64 left) {
+                             run.OnConvertEnded(media, work, finished, left);
+                         });
+        if (!options.strProxy.empty()) down.setProxyInfo(&proxy);
+        if (!history.isEmpty() && QFileInfo::exists(history)) down.LoadFromFile(history);
 
-    std::unique_lock<std::mutex> lock(progress.lock);
-    for (;;) {
-        progress.changed.wait(lock, [&] {
-            const bool canConvert = !progress.waitConvert.empty() && progress.converting.size() < 4;
-            return progress.bStopped || !progress.toStop.empty() || !progress.toConvert.empty() ||
-                   canConvert ||
-                   (progress.finals.size() == progress.keys.size() && progress.converting.empty() &&
-                    progress.waitConvert.empty());
-        });
-        if (progress.bStopped) break;
-        if (!progress.toConvert.empty() || !progress.waitConvert.empty()) {
-            // Refused ones are tried again first, oldest first, as long as runs free up.
-            std::vector<std::string> keys;
-            while (!progress.waitConvert.empty() && progress.converting.size() < 4) {
-                keys.push_back(progress.waitConvert.front());
-                progress.waitConvert.pop_front();
-            }
-            keys.insert(keys.end(), progress.toConvert.begin(), progress.toConvert.end());
-            progress.toConvert.clear();
-            for (const std::string& key : keys)
-                StartConversion(progress, lock, down, converter, key);
-            if (!keys.empty()) continue;
+        for (const QString& url : run.AddTasks()) {
+            // With a profile the task is converted, not copied in its original format.
+            down.DoDownVideo(url, saveTo, options.strProfile.empty() ? nullptr : &profile,
+                             options.bInfoOnly ? -1 : 1, copy && options.strProfile.empty());
         }
-        if (!progress.toStop.empty()) {
-            // A task that produced nothing keeps its slot in CDown until it is stopped.
-            std::vector<std::string> keys;
-            keys.swap(progress.toStop);
-            lock.unlock();
-            for (const std::string& key : keys) down.Stop(QString::fromStdString(key), false);
-            lock.lock();
-            continue;
+        QMetaObject::invokeMethod(
+            &app, [&run] { run.QuitWhenDone(); }, Qt::QueuedConnection);
+        app.exec();
+
+        if (run.Stopped()) {
+            // Waiting keys leave the queue first, so that freeing a slot starts nothing;
+            // running requests are destroyed before StopAll returns, their resume rows kept.
+            for (const QString& key : down.waitingKeys()) down.StopAll(key, false);
+            for (const QString& key : down.runningKeys()) down.StopAll(key, true);
+            if (!options.bEvents) std::fprintf(stderr, "\ntovaro-get: interrupted\n");
         }
-        break;
-    }
-    const bool stopped = progress.bStopped;
-    lock.unlock();
-
-    // Conversions still running (only after a stop) are abandoned.
-    CConvertUnInit(timeline);
-
-    if (stopped) {
-        // Waiting keys leave the queue first, so that freeing a slot starts nothing; running
-        // requests are destroyed before StopAll returns, their resume rows kept.
-        for (const QString& key : down.waitingKeys()) down.StopAll(key, false);
-        for (const QString& key : down.runningKeys()) down.StopAll(key, true);
-    }
-    down.AutoSaveXmlFile();
-
-    lock.lock();
-    if (stopped && !options.bEvents) std::fprintf(stderr, "\ntovaro-get: interrupted\n");
-    if (stopped || progress.finals.size() != progress.keys.size()) return EXIT_SOME_FAILED;
-    const int wanted =
-        options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
-    for (const auto& entry : progress.finals)
-        if (entry.second != wanted) return EXIT_SOME_FAILED;
-    if (convert) {
-        for (const std::string& key : progress.keys) {
-            auto it = progress.converted.find(key);
-            if (it == progress.converted.end() || !it->second) return EXIT_SOME_FAILED;
+        // Conversions still running (only after a stop) are abandoned.
+        if (converter) api->close(converter);
+        converter = nullptr;
+        status = run.ExitStatus();
+        if (!history.isEmpty() && !down.AutoSaveXmlFile()) {
+            std::fprintf(stderr, "tovaro-get: could not write the history %s\n",
+                         PrintableText(history.toUtf8().constData()).c_str());
+            status = EXIT_SOME_FAILED;
         }
+        // Reports still queued for the run are not delivered after this point.
+        QObject::disconnect(&bridge, nullptr, &app, nullptr);
+        current = nullptr;
     }
-    return EXIT_ALL_DONE;
+    return status;
 }
 
 #if defined(__SANITIZE_THREAD__)

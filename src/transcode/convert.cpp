@@ -1,6 +1,8 @@
 #include "transcode/convert.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include <QByteArray>
@@ -28,6 +30,14 @@ void CopyField(char (&field)[N], const QString& text)
 }
 
 constexpr double kMinFrameRate = 25.0;
+
+// The CConverts that exist and how many of their progress callbacks are running. A timeline
+// released after its CConvert still sends each active run's last report to it: such a report
+// finds its CConvert gone and is dropped, and a CConvert being destroyed waits for the
+// reports already inside it.
+std::mutex g_liveLock;  // guards g_live
+std::condition_variable g_liveIdle;
+std::map<const CConvert*, int> g_live;  // CConvert -> callbacks running in it
 
 }  // namespace
 
@@ -78,14 +88,23 @@ CConvert::CConvert(void* timeline, void* user, int (*callback)(tagTMdesProgInfo*
     : m_callback(callback), m_user(user), m_timeline(timeline)
 {
     {
+        std::lock_guard<std::mutex> hold(g_liveLock);
+        g_live[this] = 0;
+    }
+    {
         std::lock_guard<std::mutex> hold(g_ConverteringLock);
         g_ConverteringList.clear();
     }
-    if (m_timeline) SetNumOfConcurrentTasks(m_timeline, 4);
+    if (m_timeline) SetNumOfConcurrentTasks(m_timeline, MDES_MAX_RUNS);
 }
 
 CConvert::~CConvert()
 {
+    {
+        std::unique_lock<std::mutex> hold(g_liveLock);
+        g_liveIdle.wait(hold, [this] { return g_live[this] == 0; });
+        g_live.erase(this);
+    }
     std::lock_guard<std::mutex> hold(g_ConverteringLock);
     g_ConverteringList.clear();
     g_ConverteringList.squeeze();
@@ -188,11 +207,22 @@ void CConvert::CopyProFile(Profile_Desc* dest, Profile_Desc* src)
 int CConvert::CovertInfoCallBack(tagTMdesProgInfo* info, void* user)
 {
     auto* self = static_cast<CConvert*>(user);
-    const bool ended = info->llTimeLeft < 0 || (info->nProgress == 10000 && info->llTimeLeft == 0);
-    if (ended) {
+    {
+        std::lock_guard<std::mutex> hold(g_liveLock);
+        auto it = g_live.find(self);
+        if (it == g_live.end()) return 0;  // the CConvert is gone
+        ++it->second;
+    }
+    if (MdesRunEnded(*info)) {
         const QString id = QString::number(info->nWorkID);
         std::lock_guard<std::mutex> hold(g_ConverteringLock);
         g_ConverteringList.removeOne(id);
     }
-    return self->m_callback ? self->m_callback(info, self->m_user) : 0;
+    const int result = self->m_callback ? self->m_callback(info, self->m_user) : 0;
+    {
+        std::lock_guard<std::mutex> hold(g_liveLock);
+        --g_live[self];
+    }
+    g_liveIdle.notify_all();
+    return result;
 }

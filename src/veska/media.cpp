@@ -28,10 +28,27 @@ constexpr double kMuxOverhead = 1.02;
 
 }  // namespace
 
+// Demuxer names as libavformat spells them; the mov demuxer answers to each of its names.
+const char* const kConversionInputFormats =
+    "flv,live_flv,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,asf,mpegts,mpeg,ogg,wav,mp3,aac,"
+    "flac,rm,nut";
+
+int OpenConversionInput(AVFormatContext** input, const std::string& path)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kConversionInputFormats, 0);
+    // The prefix keeps a name such as "http:x" or "subfile,..." a plain file name.
+    const std::string url = "file:" + path;
+    const int r = avformat_open_input(input, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return r < 0 ? -MDES_ERR_OPEN_FILE : 0;
+}
+
 int ProbeMedia(const std::string& path, Media* media)
 {
     AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return -MDES_ERR_OPEN_FILE;
+    if (OpenConversionInput(&input, path) < 0) return -MDES_ERR_OPEN_FILE;
     if (avformat_find_stream_info(input, nullptr) < 0) {
         avformat_close_input(&input);
         return -MDES_ERR_OPEN_FILE;

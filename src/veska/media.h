@@ -6,6 +6,8 @@
 
 #include "veska/mdes.h"
 
+struct AVFormatContext;
+
 namespace veska {
 
 struct Media {
@@ -20,7 +22,15 @@ struct Media {
     tagMdesExportSetting setting{};
 };
 
-// Opens the file and reads its streams: 0, or a negative engine code when it cannot be opened
+// Opens a conversion input: a local file only (the file protocol, nothing a name could turn
+// into a network address or a device), read by one of the real container demuxers
+// (kConversionInputFormats). Playlists and concat lists, which name other files, are refused.
+// 0 with *input open, or -MDES_ERR_OPEN_FILE.
+int OpenConversionInput(AVFormatContext** input, const std::string& path);
+extern const char* const kConversionInputFormats;
+
+// Opens the file (OpenConversionInput) and reads its streams: 0, or a negative engine code when it
+// cannot be opened
 // (-MDES_ERR_OPEN_FILE) or holds neither audio nor video (-MDES_ERR_NO_MEDIA_STREAM).
 int ProbeMedia(const std::string& path, Media* media);
 

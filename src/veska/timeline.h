@@ -15,7 +15,7 @@ class Conversion;
 
 class Timeline {
 public:
-    static constexpr int kMaxRuns = 4;
+    static constexpr int kMaxRuns = MDES_MAX_RUNS;
 
     Timeline();
     ~Timeline();  // abandons every run and waits for its thread

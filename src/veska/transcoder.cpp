@@ -17,6 +17,7 @@ extern "C" {
 
 #include "veska/codecs.h"
 #include "veska/errors.h"
+#include "veska/media.h"
 #include "veska/units.h"
 
 namespace veska {
@@ -72,8 +73,7 @@ void Transcoder::FreeLane(Lane& lane)
 
 int Transcoder::OpenInput()
 {
-    if (avformat_open_input(&m_input, m_source.c_str(), nullptr, nullptr) < 0)
-        return -MDES_ERR_OPEN_FILE;
+    if (OpenConversionInput(&m_input, m_source) < 0) return -MDES_ERR_OPEN_FILE;
     if (avformat_find_stream_info(m_input, nullptr) < 0) return -MDES_ERR_OPEN_FILE;
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
         const AVStream* stream = m_input->streams[i];

@@ -22,12 +22,12 @@ fake::Engine& engine()
 
 class Queue : public DownFixture {
 protected:
-    bool add(const char* url, int mode = 1)
+    bool add(const char* url, int mode = 1, bool orgVideo = false)
     {
         Profile_Desc p;
         p.vSize_Width = 640;
         p.vSize_Height = 360;
-        return down->DoDownVideo(url, dir.path(), &p, mode, true);
+        return down->DoDownVideo(url, dir.path(), &p, mode, orgVideo);
     }
     int requestOf(const char* url) { return engine().lastIndexOf(key(url)); }
 };
@@ -106,10 +106,18 @@ TEST_F(Queue, SameAddressReplacesTheRecordAndRestarts)
     engine().deliverOnThread(key(A), DOWNLOAD_STATE_TITLE, 0, "Old title");
     EXPECT_EQ(down->getXMLInfo(QString::fromStdString(key(A)))->strTitle, "Old title");
 
+    engine().deliverOnThread(key(A), DOWNLOAD_STATE_THUMBNAIL_SUCCESS, 0, "/data/A.jpg");
+    CXMLInfo* first = down->getXMLInfo(QString::fromStdString(key(A)));
+    first->strImageURL = "http://img/a.jpg";
+
     EXPECT_TRUE(add(A, -1));
     EXPECT_EQ(down->count(), 2);
     const CXMLInfo* record = down->getXMLInfo(QString::fromStdString(key(A)));
-    EXPECT_TRUE(record->strTitle.isEmpty());
+    // A resumed run reports no title: the page facts of the replaced record carry over.
+    EXPECT_EQ(record->strTitle, "Old title");
+    EXPECT_EQ(record->strBaseName, "Old title");
+    EXPECT_EQ(record->strImageURL, "http://img/a.jpg");
+    EXPECT_EQ(record->strImagePath, "/data/A.jpg");
     EXPECT_EQ(record->nDownLoadNow, -1);
     EXPECT_EQ(down->item(1), record);  // the new record is appended
     EXPECT_EQ(engine().requestCount(), 3);
@@ -134,8 +142,8 @@ TEST_F(Queue, WhichCodesFreeASlot)
         {"video, no thumbnail", 1, DOWNLOAD_STATE_THUMBNAIL_FAIL, false},
         {"video, success", 1, DOWNLOAD_STATE_DOWNLOAD_SUCCESS, true},
         {"video, failure", 1, DOWNLOAD_STATE_DOWNLOAD_FAIL, true},
-        {"video, nothing produced", 1, DOWNLOAD_STATE_NONE, false},
-        {"info-only, nothing produced", -1, DOWNLOAD_STATE_NONE, false},
+        {"video, nothing produced", 1, DOWNLOAD_STATE_NONE, true},
+        {"info-only, nothing produced", -1, DOWNLOAD_STATE_NONE, true},
         {"video, title", 1, DOWNLOAD_STATE_TITLE, false},
         {"video, progress", 1, DOWNLOAD_STATE_PROGRESS, false},
     };
@@ -153,24 +161,67 @@ TEST_F(Queue, WhichCodesFreeASlot)
     }
 }
 
-TEST_F(Queue, FinalCodeMinusOneKeepsTheSlotUntilStopped)
+TEST_F(Queue, UnsupportedAddressesNeverStallTheQueue)
+{
+    // Code -1 (unknown site, nothing produced) is final: it frees the slot like code 7.
+    make(1);
+    ASSERT_TRUE(add(A));
+    ASSERT_FALSE(add(B));
+    ASSERT_FALSE(add(C));
+    engine().deliverOnThread(key(A), DOWNLOAD_STATE_NONE);
+    EXPECT_EQ(down->runningKeys(), keys({B}));
+    engine().deliverOnThread(key(B), DOWNLOAD_STATE_NONE);
+    EXPECT_EQ(down->runningKeys(), keys({C}));
+    EXPECT_TRUE(down->waitingKeys().isEmpty());
+    EXPECT_TRUE(engine().waitDestroyed(0));
+    EXPECT_TRUE(engine().waitDestroyed(1));
+
+    // Stop and remove still free a slot; remove starts nothing.
+    down->Stop(QString::fromStdString(key(C)), false);
+    EXPECT_TRUE(down->runningKeys().isEmpty());
+    ASSERT_TRUE(add(A));
+    ASSERT_FALSE(add(D));
+    EXPECT_GE(down->remove(QString::fromStdString(key(A)), false), 0);
+    EXPECT_TRUE(down->runningKeys().isEmpty());
+    EXPECT_EQ(down->waitingKeys(), keys({D}));
+}
+
+TEST_F(Queue, AnAddressAddedAgainWaitsOnce)
 {
     make(1);
     ASSERT_TRUE(add(A));
     ASSERT_FALSE(add(B));
-    engine().deliverOnThread(key(A), DOWNLOAD_STATE_NONE);
-    EXPECT_EQ(down->runningKeys(), keys({A}));
+    ASSERT_FALSE(add(B));
+    ASSERT_FALSE(down->ReDownLoad(B, QString::fromStdString(key(B))));
     EXPECT_EQ(down->waitingKeys(), keys({B}));
+    engine().deliverOnThread(key(A), DOWNLOAD_STATE_DOWNLOAD_FAIL);
+    engine().deliverOnThread(key(B), DOWNLOAD_STATE_DOWNLOAD_FAIL);
+    EXPECT_EQ(engine().requestCount(), 2);  // B was fetched once
+    EXPECT_TRUE(down->waitingKeys().isEmpty());
+}
 
-    down->Stop(QString::fromStdString(key(A)), false);
-    EXPECT_EQ(down->runningKeys(), keys({B}));
-    EXPECT_TRUE(engine().waitDestroyed(0));
-    // remove frees the slot too, but starts nothing.
+TEST_F(Queue, StopAllNeverDropsAWaitingTask)
+{
+    // The stop-all flag refuses the next start; a waiting task that meets it stays first in
+    // line and starts at the following slot event.
+    make(2);
+    ASSERT_TRUE(add(A));
+    ASSERT_TRUE(add(B));
     ASSERT_FALSE(add(C));
-    EXPECT_GE(down->remove(QString::fromStdString(key(B)), false), 0);
+    ASSERT_FALSE(add(D));
+    down->StopAll(QString::fromStdString(key(A)), true);
+    EXPECT_EQ(down->waitingKeys(), keys({C, D}));
+    engine().deliverOnThread(key(B), DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
     EXPECT_TRUE(down->runningKeys().isEmpty());
-    EXPECT_EQ(down->waitingKeys(), keys({C}));
-    EXPECT_TRUE(engine().waitDestroyed(1));
+    EXPECT_EQ(down->waitingKeys(), keys({C, D}));
+    EXPECT_EQ(engine().requestCount(), 2);
+
+    ASSERT_TRUE(add(A));  // the flag was used up: starts work again
+    EXPECT_EQ(down->runningKeys(), keys({A}));
+    engine().deliverOnThread(key(A), DOWNLOAD_STATE_DOWNLOAD_FAIL);
+    EXPECT_EQ(down->runningKeys(), keys({C}));  // one start per slot event
+    EXPECT_EQ(down->waitingKeys(), keys({D}));
+    EXPECT_TRUE(engine().waitDestroyed(0));
 }
 
 TEST_F(Queue, StopAllRefusesTheNextStartOnce)
@@ -324,7 +375,7 @@ TEST_F(Queue, RecordBookkeepingPerCode)
 {
     const QString history = dir.filePath("history.xml");
     make(2, history);
-    ASSERT_TRUE(add(A));
+    ASSERT_TRUE(add(A, 1, true));
     const QString k = QString::fromStdString(key(A));
     const CXMLInfo* r = down->getXMLInfo(k);
     engine().deliverOnThread(key(A), DOWNLOAD_STATE_TITLE, 0, "Tom & Jerry: Part 1/2?");
@@ -514,6 +565,20 @@ TEST_F(Queue, AccessorsAndConvertInfo)
     EXPECT_EQ(out.fileTypeExt, "webm");
     r->strSaveAsExt = "avi";
     EXPECT_EQ(down->getSaveAsExt(r), "avi");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DownFixture, AutoSaveTellsAFailedSave)
+{
+    make(1, dir.filePath("missing/history.xml"));
+    EXPECT_FALSE(down->AutoSaveXmlFile());
+    make(1, dir.filePath("history.xml"));
+    EXPECT_TRUE(down->AutoSaveXmlFile());
+    make(1);
+    EXPECT_FALSE(down->AutoSaveXmlFile());  // no history file
 }
 
 }  // namespace

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "downfixture.h"
 #include "jobs/md5.h"
@@ -143,16 +152,140 @@ protected:
     }
 };
 
-TEST_F(NamingFiles, CopyVideoReplacesTheOutputFile)
+TEST_F(NamingFiles, OutputsNeverReplaceAnotherFile)
 {
+    // A page title chooses the name: a file of the user's, or one another task placed or
+    // is placing, keeps its place; only this task's own earlier output may be replaced.
+    struct Row {
+        const char* name;
+        QStringList onDisk;   // files in out/ before the copy
+        QString ownOutput;    // the task's own earlier output, in out/
+        QString otherClaims;  // another record's output name, in out/
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"free name", {}, "", "", "Clip.flv"},
+        {"a user's file", {"Clip.flv"}, "", "", "Clip (2).flv"},
+        {"two taken", {"Clip.flv", "Clip (2).flv"}, "", "", "Clip (3).flv"},
+        {"own earlier output", {"Clip.flv"}, "Clip.flv", "", "Clip.flv"},
+        {"claimed by another task", {}, "", "Clip.flv", "Clip (2).flv"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir fresh;
+        dir.swap(fresh);
+        CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+        for (const QString& f : r.onDisk) writeFile(dir.filePath("out/" + f), "user's bytes");
+        if (!r.ownOutput.isEmpty()) info->strOwnOutput = dir.filePath("out/" + r.ownOutput);
+        if (!r.otherClaims.isEmpty()) {
+            down->DoDownVideo("http://www.youtube.com/watch?v=other", dir.filePath("out"), nullptr,
+                              1, true);
+            down->getXMLInfo(CDown::GetURLToMD5("http://www.youtube.com/watch?v=other"))
+                ->strSaveAsFileName = dir.filePath("out/" + r.otherClaims);
+        }
+        EXPECT_TRUE(down->CopyVideo(info->strMD5Code));
+        const QString expected = dir.filePath(QString("out/") + r.expected);
+        EXPECT_EQ(info->strSaveAsFileName, expected);
+        EXPECT_EQ(readFile(expected), "video bytes");
+        for (const QString& f : r.onDisk) {
+            if (dir.filePath("out/" + f) != expected)
+                EXPECT_EQ(readFile(dir.filePath("out/" + f)), "user's bytes");
+        }
+        EXPECT_EQ(readFile(info->strFileName), "video bytes");  // the download stays
+        EXPECT_EQ(info->strVideoExt, "flv");
+        EXPECT_EQ(info->strSaveAsExt, "flv");
+        EXPECT_TRUE(QDir(dir.filePath("out"))
+                        .entryList(QDir::Hidden | QDir::Files)
+                        .filter(".tovaro-copy")
+                        .isEmpty());
+        down.reset();
+        dir.swap(fresh);
+    }
+}
+
+TEST_F(NamingFiles, ConversionTargets)
+{
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 0);
+    const QString key = info->strMD5Code;
+    tagConvertInfo ci;
+    ASSERT_TRUE(down->getConvertInfo(key, &ci));
+    EXPECT_EQ(ci.bConvert, 1);
+    EXPECT_EQ(ci.strDstFile, dir.filePath("out/Clip.mp4"));
+
+    // No title: the key names the output, never "<folder>/.mp4".
+    info->strBaseName.clear();
+    ASSERT_TRUE(down->getConvertInfo(key, &ci));
+    EXPECT_EQ(ci.strDstFile, dir.filePath("out/" + key + ".mp4"));
+
+    // A file of the user's keeps its place; the task's own earlier conversion is replaced.
+    info->strBaseName = "Clip";
+    writeFile(dir.filePath("out/Clip.mp4"), "user's");
+    ASSERT_TRUE(down->getConvertInfo(key, &ci));
+    EXPECT_EQ(ci.strDstFile, dir.filePath("out/Clip (2).mp4"));
+    EXPECT_TRUE(down->ReNameSaveAsFileName(key, ci.strDstFile, "mp4") == false);  // no history
+    writeFile(ci.strDstFile, "converted before");
+    ASSERT_TRUE(down->getConvertInfo(key, &ci));
+    EXPECT_EQ(ci.strDstFile, dir.filePath("out/Clip (2).mp4"));
+
+    // Never the source, even when the source sits in the output folder under that name.
+    info->strFileName = dir.filePath("out/Clip.webm");
+    writeFile(info->strFileName, "source");
+    info->profile.desc.fileTypeExt = "webm";
+    ASSERT_TRUE(down->getConvertInfo(key, &ci));
+    EXPECT_EQ(ci.bConvert, 1);
+    EXPECT_EQ(ci.strDstFile, dir.filePath("out/Clip (2).webm"));
+}
+
+TEST_F(NamingFiles, AFailedCopyEndsTheTaskAsFailedWithTheReason)
+{
+    // A 300-character title makes a name no file system takes.
     CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
-    writeFile(dir.filePath("out/Clip.flv"), "an older file");
-    EXPECT_TRUE(down->CopyVideo(info->strMD5Code));
-    EXPECT_EQ(readFile(dir.filePath("out/Clip.flv")), "video bytes");
-    EXPECT_EQ(readFile(info->strFileName), "video bytes");  // the download stays
-    EXPECT_EQ(info->strSaveAsFileName, dir.filePath("out/Clip.flv"));
-    EXPECT_EQ(info->strVideoExt, "flv");
-    EXPECT_EQ(info->strSaveAsExt, "flv");
+    const std::string key = info->strMD5Code.toStdString();
+    fake::Engine::instance().deliverOnThread(key, DOWNLOAD_STATE_TITLE, 0,
+                                             std::string(300, 't').c_str());
+    fake::Engine::instance().deliverOnThread(key, DOWNLOAD_STATE_DOWNLOAD_SUCCESS, 0,
+                                             info->strFileName.toUtf8().constData());
+    const std::vector<Event> all = events();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().code, DOWNLOAD_STATE_DOWNLOAD_FAIL);
+    EXPECT_NE(all.back().text.find("could not write"), std::string::npos) << all.back().text;
+    EXPECT_NE(all.back().text.find("too long"), std::string::npos) << all.back().text;
+    // The record points at the one file there is; the output folder holds no leftovers.
+    EXPECT_EQ(info->strSaveAsFileName, info->strFileName);
+    EXPECT_TRUE(QDir(dir.filePath("out")).entryList(QDir::Hidden | QDir::Files).isEmpty());
+    EXPECT_FALSE(down->CopyVideo(info->strMD5Code));
+}
+
+TEST_F(NamingFiles, NoLockIsHeldWhileAFileIsCopied)
+{
+    // The download is a pipe: the copy blocks in its first read until the test writes.
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+    const QString pipe = dir.filePath("pipe.flv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    info->strFileName = pipe;
+    const std::string key = info->strMD5Code.toStdString();
+    std::thread worker([&] {
+        fake::Engine::instance().deliver(key, DOWNLOAD_STATE_DOWNLOAD_SUCCESS, 0,
+                                         pipe.toUtf8().constData());
+    });
+    // A writer can open the pipe only once the copy has opened it for reading.
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) std::this_thread::yield();
+    }
+    // The copy now waits for bytes; the GUI thread's calls must answer meanwhile.
+    auto count = std::async(std::launch::async, [&] { return down->count(); });
+    const bool answered = count.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(::write(writer, "piped bytes", 11), 11);
+    ::close(writer);
+    worker.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(count.get(), 1);
+    EXPECT_EQ(readFile(dir.filePath("out/Clip.flv")), "piped bytes");
+    EXPECT_EQ(codes(key), std::vector<int>{DOWNLOAD_STATE_DOWNLOAD_SUCCESS});
 }
 
 TEST_F(NamingFiles, CopyVideoCases)
@@ -173,6 +306,7 @@ TEST_F(NamingFiles, CopyVideoCases)
 
     // A download that is gone never costs the file already in the output folder.
     writeFile(dir.filePath("out/Clip.flv"), "keep me");
+    info->strOwnOutput = dir.filePath("out/Clip.flv");
     info->strBaseName = "Clip";
     info->strFileName = dir.filePath("gone.flv");
     EXPECT_FALSE(down->CopyVideo(info->strMD5Code));

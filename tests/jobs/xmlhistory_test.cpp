@@ -183,9 +183,10 @@ TEST(History, DocumentLayout)
     EXPECT_TRUE(lines.contains("                  <vAspect>1.77778</vAspect>"));
     EXPECT_TRUE(lines.contains("                  <includeAudio>true</includeAudio>"));
     EXPECT_TRUE(lines.contains("                  <interlaced>false</interlaced>"));
-    EXPECT_FALSE(h.toXmlText().contains("vCodecLevelHigh"));
+    // The H.264 profile half of the level word is stored, as the last Profile element.
+    EXPECT_TRUE(lines.contains("                  <vCodecLevelHigh>0</vCodecLevelHigh>"));
 
-    // Element order: the 22 fields, then Profile with its 25 children.
+    // Element order: the 22 fields, then Profile with its 26 children.
     QStringList order;
     QXmlStreamReader r(h.toXmlText());
     int depth = 0;
@@ -201,7 +202,7 @@ TEST(History, DocumentLayout)
               "kindID,fileTypeID,fileTypeExt,outFormat,includeVideo,vCodecID,vCodecFcc,"
               "vCodecLevel,vQuality,aQuality,vBitRate,userOrginalSize,vSize_Width,vSize_Height,"
               "vFps,vAspect,interlaced,mplex,includeAudio,aCodecID,aBitRate,aSampleRate,aChannels,"
-              "aVolume,pspTitle");
+              "aVolume,pspTitle,vCodecLevelHigh");
 }
 
 TEST_F(HistoryFile, EveryFieldSurvivesSaveAndLoad)
@@ -293,7 +294,7 @@ TEST_F(HistoryFile, EveryFieldSurvivesSaveAndLoad)
     EXPECT_TRUE(q.includeVideo);
     EXPECT_EQ(q.vCodecID, 28);
     EXPECT_EQ(q.vCodecFcc, 0x31637661);
-    EXPECT_EQ(q.vCodecLevelHigh, 0);  // not in the file
+    EXPECT_EQ(q.vCodecLevelHigh, 77);  // a restart keeps the H.264 profile
     EXPECT_EQ(q.vCodecLevel, 30);
     EXPECT_EQ(q.vQuality, 2);
     EXPECT_EQ(q.aQuality, 4);
@@ -391,6 +392,7 @@ TEST_F(HistoryFile, MissingElementsAndOddValues)
     EXPECT_FALSE(a->profile.desc.interlaced);
     EXPECT_FALSE(a->profile.desc.userOrginalSize);
     EXPECT_EQ(a->profile.desc.vFps, 0.0f);
+    EXPECT_EQ(a->profile.desc.vCodecLevelHigh, 0);  // a file from before the element
     EXPECT_EQ(h.item(1)->nDownLoadNow, -1);
     EXPECT_TRUE(h.version().isEmpty());
 

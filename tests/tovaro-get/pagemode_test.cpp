@@ -239,12 +239,21 @@ TEST_F(PageModeTest, WithoutEventsShowsTitleAndProgress)
 TEST_F(PageModeTest, InterruptStopsCleanlyAndTheNextRunResumes)
 {
     Serve(false, 100000);
-    const pid_t pid = Start({"--events", kWatch});
+    const std::vector<std::string> args = {"--save-to", dir + "/saved", "--history",
+                                           dir + "/new/folder/history.xml"};
+    std::vector<std::string> first = args;
+    first.insert(first.end(), {"--events", kWatch});
+    const pid_t pid = Start(first);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (Out().find("\t3\t") == std::string::npos && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(Out().find("\t3\t"), std::string::npos);
+    // A download without --profile never loads the media libraries.
+    const std::string maps = fixtures::ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    EXPECT_NE(maps.find("libcurl"), std::string::npos);
+    EXPECT_EQ(maps.find("libavcodec"), std::string::npos);
+    EXPECT_EQ(maps.find("libveska"), std::string::npos);
     ::kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid, std::chrono::seconds(20)), 1);
     for (const std::string& line : Lines(Out())) EXPECT_NE(Fields(line)[1], "4");
@@ -252,13 +261,79 @@ TEST_F(PageModeTest, InterruptStopsCleanlyAndTheNextRunResumes)
 
     Serve(false);
     ASSERT_TRUE(server.ClearLog());
-    EXPECT_EQ(Run({"--events", kWatch}), 0);
+    std::vector<std::string> again = args;
+    again.push_back(kWatch);
+    EXPECT_EQ(Run(again), 0) << Err();
     EXPECT_EQ(fixtures::ReadFile(dir + "/data/" + kKey + "_video.flv"),
               server.GeneratedBody(5, kSize));
     EXPECT_EQ(StoredRows(), 0);
     for (const fixtures::LogEntry& e : server.Log()) {
         EXPECT_EQ(e.url.find("get_video_info"), std::string::npos);  // resumed, not parsed
     }
+    // The resumed run knows no title; the task kept it, and its name, from the first run.
+    EXPECT_EQ(fixtures::ReadFile(dir + "/saved/Tom  Jerry.flv"), server.GeneratedBody(5, kSize));
+    EXPECT_NE(fixtures::ReadFile(dir + "/new/folder/history.xml").find("<Title>Tom &amp; Jerry<"),
+              std::string::npos);
+    EXPECT_NE(Err().find("100.00%"), std::string::npos) << Err();
+}
+
+TEST_F(PageModeTest, CommandLineAsPeopleExpect)
+{
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_EQ(Out().rfind("usage: tovaro-get", 0), 0u) << Out();
+    EXPECT_EQ(Run({"-h"}), 0);
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_EQ(Out().rfind("tovaro-get ", 0), 0u) << Out();
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Row> rows = {
+        {"empty address", {""}, "an empty URL"},
+        {"blank address", {"  "}, "an empty URL"},
+        {"value is an option", {"--save-to", "--max", "5", kWatch}, "--save-to needs a value"},
+        {"empty value", {"--history", "", kWatch}, "--history needs a value"},
+        {"missing value", {kWatch, "--profile"}, "--profile needs a value"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(Run(r.args), 2);
+        EXPECT_NE(Err().find(r.message), std::string::npos) << Err();
+    }
+    EXPECT_NE(::access("--max", F_OK), 0);
+}
+
+TEST_F(PageModeTest, FailuresAreToldInWordsAndPageTextIsMadeSafe)
+{
+    fixtures::Route info;
+    info.key = kInfo;
+    info.Body("status=ok&title=Red%1B%5B31m+Alert%07");  // a title without any video
+    ASSERT_TRUE(server.SetRoute(info));
+    EXPECT_EQ(Run({kWatch, "http://www.example.com/1"}), 1);
+    const std::string err = Err();
+    EXPECT_NE(err.find("Red?[31m Alert?\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_NE(err.find("http://www.example.com/1: unsupported site"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string(kWatch) + ": no video found on the page"), std::string::npos)
+        << err;
+
+    // Nothing listens on the proxy's port: the host cannot be reached.
+    std::vector<std::string> all = {TOVARO_GET_BINARY, "--data",      dir + "/data",
+                                    "--proxy",         "127.0.0.1:1", kWatch};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, (dir + "/err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    EXPECT_EQ(Wait(pid), 1);
+    EXPECT_NE(Err().find(": could not reach www.youtube.com: "), std::string::npos) << Err();
 }
 
 TEST_F(PageModeTest, ProfileConvertsTheDownloadIntoTheSaveFolder)

@@ -115,6 +115,9 @@ private slots:
     void everyShippedProfileConverts();
     void runningListFollowsReports();
     void refusalsComeBackUnchanged();
+    void inputsThatNameOtherFilesAreRefused_data();
+    void inputsThatNameOtherFilesAreRefused();
+    void teardownInEitherOrder();
 
 private:
     std::string outPath(const QString& name) { return m_dir.filePath(name).toStdString(); }
@@ -438,6 +441,83 @@ void ConvertTest::refusalsComeBackUnchanged()
     QCOMPARE(QString::fromLatin1(MdesGetErrorText(r)), QStringLiteral(" unknown output format."));
     QVERIFY(!convert.HaveConvertingVideo());
     QCOMPARE(CConvertUnInit(timeline), 0);
+}
+
+void ConvertTest::inputsThatNameOtherFilesAreRefused_data()
+{
+    // Each names the real clip; opened with the demuxers' defaults, each would read it.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray clip = m_clip.toUtf8();
+    QTest::newRow("playlist named .flv")
+        << "video.flv"
+        << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + clip +
+               "\n#EXT-X-ENDLIST\n";
+    QTest::newRow("concat list") << "list.mp4"
+                                 << QByteArray("ffconcat version 1.0\nfile 'source clip.mp4'\n");
+}
+
+void ConvertTest::inputsThatNameOtherFilesAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    void* timeline = CConvertInit("org.olvex.Tovaro", -1);
+    Owner owner;
+    CConvert convert(timeline, &owner, &Owner::Callback);
+    QCOMPARE(convert.AddVideoFile(path), -9);  // " failed open file."
+    // A real file whose name looks like an address still opens.
+    const QString odd = m_dir.filePath(QStringLiteral("http:clip.mp4"));
+    QVERIFY(QFile::copy(m_clip, odd));
+    QVERIFY(convert.AddVideoFile(odd) >= 0);
+    QVERIFY(QFile::remove(odd));
+    QCOMPARE(CConvertUnInit(timeline), 0);
+}
+
+void ConvertTest::teardownInEitherOrder()
+{
+    Profile_Desc d = VideoProfile();
+    // Timeline first (the programs' order): the paused run's last report reaches the owner
+    // before the release returns.
+    {
+        void* timeline = CConvertInit("org.olvex.Tovaro", -1);
+        Owner owner;
+        CConvert convert(timeline, &owner, &Owner::Callback);
+        int id = convert.AddVideoFile(m_clip);
+        QCOMPARE(convert.setExportSetting(d, id), 0);
+        owner.pauseFirstReportOf(&convert);
+        const int work = convert.RunThread(QString::fromStdString(outPath("a.mp4")), &id, 1);
+        QVERIFY(owner.waitFirstReport(work));
+        QCOMPARE(CConvertUnInit(timeline), 0);
+        std::lock_guard<std::mutex> hold(owner.lock);
+        QVERIFY(Owner::IsLast(owner.reports[work].back()));
+        QVERIFY(!convert.HaveConvertingVideo());
+    }
+    // Converter first: the release's last report finds it gone and is dropped.
+    {
+        void* timeline = CConvertInit("org.olvex.Tovaro", -1);
+        Owner owner;
+        auto* convert = new CConvert(timeline, &owner, &Owner::Callback);
+        int id = convert->AddVideoFile(m_clip);
+        QCOMPARE(convert->setExportSetting(d, id), 0);
+        owner.pauseFirstReportOf(convert);
+        const int work = convert->RunThread(QString::fromStdString(outPath("b.mp4")), &id, 1);
+        QVERIFY(owner.waitFirstReport(work));
+        owner.pauseFirstReportOf(nullptr);
+        delete convert;
+        size_t before = 0;
+        {
+            std::lock_guard<std::mutex> hold(owner.lock);
+            before = owner.reports[work].size();
+        }
+        QCOMPARE(CConvertUnInit(timeline), 0);
+        std::lock_guard<std::mutex> hold(owner.lock);
+        QCOMPARE(owner.reports[work].size(), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(ConvertTest)

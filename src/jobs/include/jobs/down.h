@@ -64,8 +64,10 @@ public:
     int setProxyInfo(const Net::tagProxyParam* p);  // DownloadSetProxyParam's result
     bool HaveDownloadingTask();                     // a task holds a slot
 
-    // Adds a task (replacing the record of the same address, which is stopped first) and starts
-    // or queues it. True only when this call started the engine request.
+    // Adds a task (replacing the record of the same address, which is stopped first; the new
+    // record keeps the old one's title, base name, thumbnail and output file) and starts or
+    // queues it. A key waits in the queue at most once. True only when this call started the
+    // engine request.
     bool DoDownVideo(const QString& strUrl, const QString& strSavePath, Profile_Desc* pProfile,
                      int nDownLoadNow, bool bOrgVideo);
     // Starts an existing task again in mode 1, or queues it.
@@ -73,7 +75,8 @@ public:
     // Frees the task's slot (starting waiting tasks) and takes the key out of the queue.
     void Stop(const QString& strKey, bool);
     // As Stop, but starts nothing; with bStopAll the request is destroyed before the call
-    // returns and the next start attempt, from any path, is refused once.
+    // returns and the next start attempt, from any path, is refused once. A waiting task that
+    // the refusal meets stays at the head of the queue.
     void StopAll(const QString& strKey, bool bStopAll);
     // Frees the task's slot, optionally deletes its files, removes its record. Returns the
     // removed position, or -1 when there is no record. A waiting key stays queued.
@@ -87,7 +90,8 @@ public:
     CXMLInfo* getXMLInfo(const QString& strKey);  // null when none
     bool LoadFromFile(const QString& path);
     bool SaveToFile(const QString& path);
-    bool AutoSaveXmlFile();  // saves to the history file; false when there is none
+    // Saves to the history file; false when there is none or the save failed.
+    bool AutoSaveXmlFile();
 
     // Record accessors. void* is a record from item() or getXMLInfo(); the key forms do
     // nothing and return 0, false or empty when no record has the key.
@@ -116,7 +120,10 @@ public:
     bool setVideoSize(const QString& strKey, long long llSize);
     void SaveProfile(const QString& strKey, Profile_Desc* pProfile);
     QString getSaveAsFileName(const QString& strKey);
-    // The conversion request for a finished task; false when there is no record.
+    // The conversion request for a finished task; false when there is no record. The output
+    // is named after the base name (the task key when there is none) and never names the
+    // source, another record's output or an existing file other than this task's own earlier
+    // output: those give "NAME (2).EXT", "NAME (3).EXT", ...
     bool getConvertInfo(const QString& strKey, tagConvertInfo* out);
     void CopyProFile(Profile_Desc* dest, Profile_Desc* src);
 
@@ -126,7 +133,10 @@ public:
     // The file name in path without folder and extension; sets ext. Without any "/" (after
     // "\" became "/") returns "" and leaves ext unchanged.
     static QString GetFileBaseName(const QString& path, QString& ext);
-    // Places a finished original-format download in the output folder (after a download).
+    // Places a finished original-format download in the output folder (after a download),
+    // under the first free name as getConvertInfo chooses it; the name is recorded in
+    // SaveAsFileName. No lock is held while the bytes are copied. False when there is no
+    // record, no copy is wanted, or the copy failed.
     bool CopyVideo(const QString& strKey);
     // Renames the downloaded file and the output file of a finished task.
     bool setSaveAsFileName(const QString& strKey, const QString& strNewFileName,
@@ -148,6 +158,20 @@ public:
 
 private:
     class Locked;
+    struct CopyPlan;
+
+    // The three steps of CopyVideo: choose and reserve the name (lock held), copy the bytes
+    // (lock not held), record the outcome (lock held). error receives the reason of a failure.
+    bool PlanCopy(const QString& key, CopyPlan& plan);
+    static bool RunCopy(const CopyPlan& plan, QString& error);
+    void FinishCopy(const QString& key, const CopyPlan& plan, bool copied);
+    // The first output name in folder for base and ext that this task may write (see
+    // getConvertInfo). Called with the lock held.
+    QString FreeOutputName(const CXMLInfo* record, const QString& folder, const QString& base,
+                           const QString& ext) const;
+    // The engine's code 4 handled around an unlocked copy; returns the code to relay (7 when
+    // the copy failed, with reason holding why).
+    int OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason);
 
     bool DownloadLock(const QString& key);
     bool DownloadUnlock(const QString& key, bool bStop);
@@ -179,6 +203,7 @@ private:
     QList<TMD5*> m_DownList;
     std::vector<void*> m_destroyNow;  // destroyed by the caller's thread once m_lock is free
     int m_nLockDepth = 0;
+    bool m_bRefusedByStopAll = false;  // the last DownVideoInfo was refused by the stop-all flag
 
     // m_poolMutex guards m_nPoolPending: requests handed to the pool and not yet destroyed.
     std::mutex m_poolMutex;

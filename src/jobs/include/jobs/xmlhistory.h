@@ -51,6 +51,12 @@ public:
     QDateTime dtDownLoadFinishTime;  // last finish, title or thumbnail event
     CXMLProfile profile;             // conversion profile
 
+    // Not stored in the file. The output file this task placed in its output folder (an
+    // original-format copy or a conversion), kept when the engine's code 3 points
+    // SaveAsFileName at the download: the one existing file a new output of the task may
+    // replace.
+    QString strOwnOutput;
+
     // Reads the fields from the children of an "Info" element; the reader stands on its start
     // tag and is left on its end tag (or on the error). Missing elements read as empty text.
     void fromXml(QXmlStreamReader& reader);

@@ -18,7 +18,14 @@
 constexpr int CONVERT_NOTHING_TO_DO = 1000;
 
 // The timeline of CreateTimelineEx(name, mode), null on failure. The caller owns it and
-// releases it with CConvertUnInit after the CConvert using it is gone.
+// releases it with CConvertUnInit.
+//
+// Teardown: the programs release the timeline first and then delete the CConvert. Releasing
+// abandons the active runs, and each run's last report reaches the CConvert and the owner's
+// callback (so the owner learns that the run ended) before CConvertUnInit returns. The other
+// order is safe too: reports that arrive after the CConvert is gone are dropped, and the
+// destructor waits for reports already being relayed. The owner's callback must not delete
+// the CConvert it is called through.
 TRANSCODE_EXPORT void* CConvertInit(const char* name, int mode);
 // DestroyTimeline(timeline), or -1 for a null timeline.
 TRANSCODE_EXPORT int CConvertUnInit(void* timeline);

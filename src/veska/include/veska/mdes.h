@@ -33,6 +33,20 @@ struct tagTMdesProgInfo {
 
 constexpr int64_t MDES_TIMELEFT_SKIPPED = -2;  // the run was abandoned by MdesSkip
 
+// How many runs a timeline lets be active at once (SetNumOfConcurrentTasks' upper bound).
+constexpr int MDES_MAX_RUNS = 4;
+
+// The report is a run's last: it finished (progress 10000, time left 0) or ended without
+// output (negative time left).
+inline bool MdesRunFinished(const tagTMdesProgInfo& info)
+{
+    return info.nProgress == 10000 && info.llTimeLeft == 0;
+}
+inline bool MdesRunEnded(const tagTMdesProgInfo& info)
+{
+    return info.llTimeLeft < 0 || MdesRunFinished(info);
+}
+
 // Codec identifiers of the export settings. 0 lets the engine take the output format's own
 // default codec; -1 leaves the stream out.
 enum tagMdesVideoCodec : int32_t {

@@ -1,0 +1,27 @@
+#pragma once
+// The conversion hand-over of tovaro-get, loaded only when --profile asks for a conversion: the
+// media libraries (libtranscode, libveska, FFmpeg) live in the module tovaro-get-convert.so and
+// are never loaded by a run without --profile.
+
+#include <string>
+
+#include "formats/convertinfo.h"
+
+struct tagTMdesProgInfo;
+
+// The module's entry points. open makes a timeline and a CConvert reporting to callback(user);
+// close releases the timeline (abandoned runs send their last report) and then the CConvert.
+struct ConverterApi {
+    void* (*open)(int (*callback)(tagTMdesProgInfo*, void*), void* user);
+    // CConvert::ConvertVideo: 1000 for nothing to do, the work id, or a negative engine code.
+    int (*convert)(void* converter, const tagConvertInfo* info, int* fileId, int* workId);
+    void (*close)(void* converter);
+    const char* (*errorText)(int code);  // the engine's text for a negative code
+};
+
+// The name of the one exported symbol: a function returning a const ConverterApi*.
+constexpr const char kConverterApiSymbol[] = "TovaroGetConverterApi";
+constexpr const char kConverterModule[] = "tovaro-get-convert.so";
+
+// Loads the module from beside the program (or ../lib/tovaro/); null with why on failure.
+const ConverterApi* LoadConverterApi(std::string& error);
