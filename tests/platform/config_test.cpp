@@ -20,6 +20,8 @@ private slots:
     void firstStartCreatesTheFoldersWithTheDefaults();
     void keysAreRead_data();
     void keysAreRead();
+    void folderKeys_data();
+    void folderKeys();
     void anImpossibleDateIsInvalidAndKeptAsWritten();
     void saveWritesEveryKeyAndCarriesWhatItDoesNotUse();
     void setSystemProxyTakesHostPortAndUserButNoCredentialInTheHost();
@@ -115,6 +117,34 @@ void ConfigTest::keysAreRead()
                     : key == "MaxRun" ? config.getMaxRunValue()
                                       : config.getCheckShow();
     QCOMPARE(got, expected);
+}
+
+void ConfigTest::folderKeys_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");  // "<default>": the default video folder
+    QTest::newRow("empty takes the default") << ""
+                                             << "<default>";
+    QTest::newRow("a folder is kept") << "/srv/videos"
+                                      << "/srv/videos";
+    QTest::newRow("an unquoted comma stays in the text") << "/srv/a, b"
+                                                         << "/srv/a, b";
+}
+
+void ConfigTest::folderKeys()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    writeSettings({{"VideoSavePath", value}, {"ImagePath", value}});
+    Config config("Tovaro", "t");
+    const QString videos = m_home->path() + "/Videos/" TOVARO_APP_ID;
+    QCOMPARE(config.GetSavePath(), expected == "<default>" ? videos : expected);
+    // The default folders exist whatever the keys say.
+    QVERIFY(QFileInfo(videos).isDir());
+    QVERIFY(QFileInfo(m_home->path() + "/Pictures/" TOVARO_APP_ID).isDir());
+    config.Save();
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    if (expected != "<default>") QCOMPARE(s.value("ImagePath").toString(), expected);
 }
 
 void ConfigTest::anImpossibleDateIsInvalidAndKeptAsWritten()

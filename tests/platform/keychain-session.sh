@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a keychain test program in a throw-away session. Usage: keychain-session.sh MODE PROGRAM...
 #   secret-service  a private session bus with a gnome-keyring unlocked for the run
+#   silent          a private session bus on which the secret service's name is held by a
+#                   stopped gnome-keyring: every call waits for an answer that never comes
 #   none            no session bus at all
 # Everything lives in a temporary HOME, so the user's own keyring is never touched.
 # Exits 77 (skipped) when the tools of the mode are missing.
@@ -28,6 +30,29 @@ secret-service)
         printf %s tovaro-test-unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null ||
             exit 77
         exec "$@"' keychain-session "$@"
+    ;;
+silent)
+    for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
+        command -v "$tool" >/dev/null || { echo "keychain-session: no $tool" >&2; exit 77; }
+    done
+    dbus-run-session -- bash -c '
+        printf %s tovaro-test-unlock |
+            gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
+        daemon=$!
+        owned() {
+            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+                grep -q "boolean true"
+        }
+        for _ in $(seq 100); do owned && break; sleep 0.1; done
+        owned || { kill "$daemon"; exit 77; }
+        kill -STOP "$daemon"
+        "$@"
+        status=$?
+        kill -CONT "$daemon"
+        kill "$daemon"
+        wait "$daemon" 2>/dev/null
+        exit $status' keychain-session "$@"
     ;;
 *)
     echo "keychain-session: unknown mode $mode" >&2

@@ -1,6 +1,6 @@
-// The proxy password's way through the keychain. Run by keychain-session.sh, once with a private
-// session bus and an unlocked gnome-keyring ("secret-service") and once with no session bus at
-// all ("none"); TOVARO_KEYCHAIN_MODE names the run.
+// The proxy password's way through the keychain. Run by keychain-session.sh with a private
+// session bus and an unlocked gnome-keyring ("secret-service"), with a secret service that never
+// answers ("silent"), and with no session bus at all ("none"); TOVARO_KEYCHAIN_MODE names the run.
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QtTest>
@@ -39,7 +39,7 @@ private:
 void KeychainTest::initTestCase()
 {
     m_mode = qEnvironmentVariable("TOVARO_KEYCHAIN_MODE");
-    if (m_mode != "secret-service" && m_mode != "none")
+    if (m_mode != "secret-service" && m_mode != "silent" && m_mode != "none")
         QSKIP("needs TOVARO_KEYCHAIN_MODE from tests/platform/keychain-session.sh");
     m_sessionHome = qEnvironmentVariable("HOME");
 }
@@ -62,6 +62,7 @@ void KeychainTest::secretsGoInAndOut()
     clock.start();
     if (!withSecretService()) {
         QCOMPARE(keychain.read("k", &secret), CKeychain::Unavailable);
+        qInfo("the keychain was given up after %lld ms", static_cast<long long>(clock.elapsed()));
         QCOMPARE(secret, QString());
         QVERIFY(!keychain.available());
         // Once found missing, the keychain is not asked again.
