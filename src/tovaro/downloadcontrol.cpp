@@ -28,7 +28,7 @@
 #include "platform/systemproxy.h"
 #include "progressbar.h"
 #include "skin/button.h"
-#include "standin/messageboxstandin.h"
+#include "skin/messagebox.h"
 #include "taskwidget.h"
 #include "transcode/convert.h"
 #include "treewidget.h"

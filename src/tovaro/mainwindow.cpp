@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include "aboutdlg.h"
+#include "addurl.h"
+#include "formats/profile.h"
 #include "globals.h"
 #include "jobs/down.h"
 #include "links.h"
@@ -31,12 +33,10 @@
 #include "platform/sizetext.h"
 #include "platform/systemproxy.h"
 #include "skin/button.h"
+#include "skin/messagebox.h"
 #include "skin/pressbutton.h"
 #include "skin/skinpicture.h"
 #include "splashdlg.h"
-#include "standin/addurlstandin.h"
-#include "standin/messageboxstandin.h"
-#include "standin/profilestandin.h"
 #include "taskwidget.h"
 #include "transcode/convert.h"
 #include "welcomewidget.h"
@@ -70,6 +70,11 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     setMaximumSize(m_background.size());
 
     g_Config = new Config(g_strKeyWord, g_strTitle);
+    CMessageBox::SetCheckShowStore([](int value) {
+        if (!g_Config) return;
+        g_Config->setCheckShow(value);
+        g_Config->Save();
+    });
 
     // The system's proxy is copied into the settings at every start.
     // A user name goes with it; its password only to the keychain.

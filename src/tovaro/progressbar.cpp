@@ -41,10 +41,9 @@ void CProgressBar::paintEvent(QPaintEvent*)
     const QRect part(0, 0, fill, height());
     // The fill picture spans the whole bar; a picture of another size is fitted to it first.
     const QPixmap& picture = m_download ? m_downFill : m_convertFill;
-    const QPixmap fitted =
-        picture.size() == size() ? picture
-                                 : picture.scaled(size(), Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation);
+    const QPixmap fitted = picture.size() == size() ? picture
+                                                    : picture.scaled(size(), Qt::IgnoreAspectRatio,
+                                                                     Qt::SmoothTransformation);
     p.drawPixmap(part, fitted, part);
     // The percentage is drawn in the middle of the bar so it can be read.
     QFont font = p.font();

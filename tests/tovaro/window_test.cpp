@@ -107,6 +107,18 @@ class WindowTest : public QObject {
     }
     // Waits until every event queued so far has reached its slot.
     void drain() { QTest::qWait(0), QCoreApplication::processEvents(); }
+    // The maximum of simultaneous downloads, set as the options dialog sets it: it takes
+    // effect when the dialog closes.
+    void setMaximum(int n)
+    {
+        g_Config->setUseMaxRun(1);
+        g_Config->setMaxRunValue(n);
+        testsupport::ModalAnswerer answer;
+        answer.answer(0);
+        m_win->showSetProxy();
+        QCOMPARE(answer.lastClass(), QString("COptionSetting"));
+    }
+
     // A drag that enters the window and is dropped, as the window system delivers it.
     void drop(QMimeData* data)
     {
@@ -485,9 +497,7 @@ private slots:
 
     void queueSendsTheTaskToTheBackOfTheQueue()
     {
-        g_Config->setUseMaxRun(1);
-        g_Config->setMaxRunValue(1);
-        m_win->showSetProxy();  // the maximum takes effect at once
+        setMaximum(1);
         add({1, 2});
         QCOMPARE(m_win->down()->runningKeys(), QStringList{QString::fromStdString(key(1))});
         deliver(1, 3, 0, "/tmp/a.flv");
@@ -503,9 +513,7 @@ private slots:
     // Whatever deletes a task leaves no request, waiting entry or record behind.
     void deletingLeavesNothingBehind()
     {
-        g_Config->setUseMaxRun(1);
-        g_Config->setMaxRunValue(1);
-        m_win->showSetProxy();
+        setMaximum(1);
         add({1, 2, 3, 4});
         QCOMPARE(m_win->down()->waitingKeys().size(), 3);
         g_Config->setCheckShow(1);
