@@ -56,7 +56,8 @@ int requestsFor(const std::string& k)
 }
 
 // Receives the URLs the window opens.
-class UrlSink : public QObject {
+// (A struct: the test list takes the first "class X : public QObject" as the test class.)
+struct UrlSink : QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
@@ -771,7 +772,7 @@ private slots:
                                     "",
                                     "",
                                     "-url",
-                                    "https://update.olvex.example/update-product-info/update.php",
+                                    TOVARO_UPDATE_URL,
                                     "-product",
                                     "Olvex Tovaro Mac",
                                     "-ver",
