@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QThread>
 
+#include <vector>
+
 #include "downwidget.h"
 #include "globals.h"
 #include "jobs/down.h"
@@ -824,9 +826,14 @@ void COlvexYoutubeConverter::LoadVideoInfo()
 {
     m_pDown->LoadFromFile(g_Config->GetXMLFile());
     const int count = m_pDown->count();
-    m_taskWidget->setUpdatesEnabled(false);
+    struct Row {
+        CDownloadInfo info;
+        int state;
+        int progress;
+    };
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        if (i > 0 && i % 100 == 0) m_taskWidget->setTreeWidgetSliderProsition();
         CXMLInfo* record = m_pDown->item(i);
         int state = m_pDown->getState(record);
         // Nothing runs at start: a task stored as downloading or queued (the program ended
@@ -846,15 +853,24 @@ void COlvexYoutubeConverter::LoadVideoInfo()
         m_scratch.strImgPath = m_pDown->getImagePath(record);
         m_scratch.nFileId = -1;
         m_scratch.bOrgFormat = m_pDown->getOrgFormat(record);
-        const int progress = m_pDown->getProgress(record);
         if (state == TS_FINISHED && m_pDown->getDownLoadNow(record) == 1) {
             addLibraryItem(&m_scratch);
             continue;
         }
-        m_taskWidget->addTaskItemDown(&m_scratch, m_scratch.strPerfileName, 1,
-                                      static_cast<TStateInfo>(state), progress, 0);
+        rows.push_back({m_scratch, state, m_pDown->getProgress(record)});
+    }
+    // Each record goes on top of the ones before it, so the newest is first. The rows are
+    // appended newest first, which gives that order without moving every row at each insert.
+    m_taskWidget->setUpdatesEnabled(false);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        CWTreeItem* row = m_taskWidget->insertTaskItemDown(
+            &it->info, it->info.strPerfileName, 1, m_taskWidget->count(),
+            static_cast<TStateInfo>(it->state), it->progress);
+        row->setisDownload(0);
+        m_taskWidget->setProgress(row, it->progress, it->state != TS_CONVERT_INTERRUPTED);
     }
     m_taskWidget->setUpdatesEnabled(true);
+    if (m_taskWidget->count() > 0) m_taskWidget->setCurrentItem(m_taskWidget->item(0));
     if (count > 0)
         ShowTask();
     else

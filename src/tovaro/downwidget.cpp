@@ -21,7 +21,7 @@ namespace {
 QLabel* iconLabel(const QString& picture, QWidget* parent, int width)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(SkinPixmap(m_ImagePath + picture));
+    label->setPixmap(CachedPixmap(m_ImagePath + picture));
     label->setFixedWidth(width);
     return label;
 }
@@ -59,7 +59,7 @@ CDownWidget::CDownWidget(QWidget* parent) : QWidget(parent)
     connect(m_delete, &CButton::clicked, this, &CDownWidget::BtnDeleteItem);
     setVideoImage(QString());
     m_stateIconName = "skin/ready-icon.png";
-    m_stateIcon->setPixmap(SkinPixmap(m_ImagePath + m_stateIconName));
+    m_stateIcon->setPixmap(CachedPixmap(m_ImagePath + m_stateIconName));
     m_state->setText(tr("Downloading"));
 
     auto* first = new QHBoxLayout;
@@ -105,7 +105,7 @@ void CDownWidget::setDownloadStateString(TStateInfo state)
     if (!GetStateLook(state, &look)) return;
     m_state->setText(look.label);
     m_stateIconName = look.icon;
-    m_stateIcon->setPixmap(SkinPixmap(m_ImagePath + look.icon));
+    m_stateIcon->setPixmap(CachedPixmap(m_ImagePath + look.icon));
     if (look.clearsSpeed) clearSpeed();
     if (state != TS_FAILED) setStateReason(QString());
 }
@@ -158,7 +158,7 @@ void CDownWidget::setVideoImage(const QString& path)
     if (!path.isEmpty() && QFileInfo::exists(path) && pix.load(path))
         m_thumb->setPixmap(pix.scaled(110, 55, Qt::KeepAspectRatio, Qt::FastTransformation));
     else
-        m_thumb->setPixmap(SkinPixmap(m_ImagePath + "skin/video_dis.png"));
+        m_thumb->setPixmap(CachedPixmap(m_ImagePath + "skin/video_dis.png"));
 }
 
 void CDownWidget::setStateReason(const QString& reason)

@@ -1,7 +1,11 @@
 #include "globals.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QPixmap>
 #include <QThread>
+
+#include "skin/skinpicture.h"
 
 QString m_ImagePath = "./res/";
 QString g_strTitle = "Olvex Tovaro";
@@ -24,4 +28,12 @@ void AssertGuiThread(const char* where)
     const QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
         qFatal("%s called off the GUI thread", where);
+}
+
+const QPixmap& CachedPixmap(const QString& path)
+{
+    static QHash<QString, QPixmap> cache;
+    auto it = cache.find(path);
+    if (it == cache.end()) it = cache.insert(path, SkinPixmap(path));
+    return *it;
 }

@@ -39,6 +39,11 @@ extern QList<CConvertEntry> g_convetList;
 // The fixed default application id when the build gives none.
 inline constexpr const char* kDefaultBundleId = "org.olvex.Tovaro";
 
+// The skin picture at path, looked up once per run and then shared (rows repeat the same
+// pictures hundreds of times). GUI thread only.
+class QPixmap;
+const QPixmap& CachedPixmap(const QString& path);
+
 // Aborts when a widget-touching function runs off the GUI thread (kept in release builds:
 // the check is one pointer comparison).
 void AssertGuiThread(const char* where);

@@ -1,5 +1,7 @@
 #include "progressbar.h"
 
+#include "globals.h"
+
 #include <QPainter>
 
 #include "skin/skinpicture.h"
@@ -7,9 +9,9 @@
 CProgressBar::CProgressBar(const QString& back, const QString& download, const QString& convert,
                            QWidget* parent)
     : QProgressBar(parent),
-      m_back(SkinPixmap(back)),
-      m_downFill(SkinPixmap(download)),
-      m_convertFill(SkinPixmap(convert))
+      m_back(CachedPixmap(back)),
+      m_downFill(CachedPixmap(download)),
+      m_convertFill(CachedPixmap(convert))
 {
     setRange(0, 10000);
     setStyleSheet(

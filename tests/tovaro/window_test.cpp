@@ -56,7 +56,7 @@ int requestsFor(const std::string& k)
 }
 
 // Receives the URLs the window opens.
-// (A struct: the test list takes the first "class X : public QObject" as the test class.)
+// A struct, so the test list finds WindowTest as the one QObject test class of this file.
 struct UrlSink : QObject {
     Q_OBJECT
 public:
