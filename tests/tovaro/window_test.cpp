@@ -23,6 +23,7 @@
 #include "mainwindow.h"
 #include "platform/appinfo.h"
 #include "progressbar.h"
+#include "splashdlg.h"
 #include "skin/button.h"
 #include "taskwidget.h"
 #include "testsupport.h"
@@ -854,6 +855,8 @@ private slots:
         answer.answer(0, [](QWidget* about) { testsupport::Shot(about, "about"); });
         m_win->showAbout();
         QCOMPARE(answer.lastClass(), QString("CAboutDlg"));
+        QSplashDlg splash;
+        testsupport::Shot(&splash, "splash");
     }
 };
 
