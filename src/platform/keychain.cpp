@@ -18,7 +18,7 @@ bool RunJob(QKeychain::Job* job)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(kKeychainTimeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kKeychainTimeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     job->start();
     if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!finished) job->setAutoDelete(true);

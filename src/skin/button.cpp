@@ -102,3 +102,15 @@ void CButton::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && m_state != Disabled) setState(Normal);
     QToolButton::mouseReleaseEvent(event);
 }
+
+// Disabling through the base class or a disabled parent shows the disabled picture too.
+void CButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            setState(Disabled);
+        else if (m_state == Disabled)
+            setState(Normal);
+    }
+    QToolButton::changeEvent(event);
+}

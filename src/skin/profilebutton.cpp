@@ -94,7 +94,12 @@ void CProfileButton::paintEvent(QPaintEvent*)
                                                                 : m_imgArrow;
     p.drawImage(QPoint(w - 16, h / 2 - heightOf(arrow) / 2), arrow);
 
-    if (!m_icon.isNull()) p.drawImage(QPoint(3, (h - 16) / 2), m_icon);
+    if (!m_icon.isNull()) {
+        const bool dim = m_state == Disabled || !isEnabled();
+        p.setOpacity(dim ? 0.45 : 1.0);
+        p.drawImage(QPoint(3, (h - 16) / 2), m_icon);
+        p.setOpacity(1.0);
+    }
 
     const int x = captionX();
     p.setPen(
@@ -140,4 +145,16 @@ void CProfileButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_state != Disabled) setState(Hover);
     QWidget::mouseReleaseEvent(event);
+}
+
+// Disabling through the base class or a disabled parent shows the disabled picture too.
+void CProfileButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            setState(Disabled);
+        else if (m_state == Disabled)
+            setState(Normal);
+    }
+    QWidget::changeEvent(event);
 }

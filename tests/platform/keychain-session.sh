@@ -17,42 +17,41 @@ export XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run TOVARO_KEYCHAIN_MOD
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION \
     KDE_FULL_SESSION GNOME_KEYRING_CONTROL
 
+# Run inside the private bus: starts a keyring daemon unlocked for the run, waits (at most 10 s)
+# until it holds the secret service's name, stops it when asked to stay silent, runs the program,
+# and ends the daemon.
+session='
+    silent=$1
+    shift
+    printf %s tovaro-test-unlock |
+        gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
+    daemon=$!
+    owned() {
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+            grep -q "boolean true"
+    }
+    for _ in $(seq 100); do owned && break; sleep 0.1; done
+    owned || { kill "$daemon"; exit 77; }
+    [ "$silent" = yes ] && kill -STOP "$daemon"
+    "$@"
+    status=$?
+    kill -CONT "$daemon"
+    kill "$daemon"
+    wait "$daemon" 2>/dev/null
+    exit $status'
+
 case $mode in
 none)
     "$@"
     ;;
-secret-service)
-    for tool in dbus-run-session gnome-keyring-daemon; do
-        command -v "$tool" >/dev/null || { echo "keychain-session: no $tool" >&2; exit 77; }
-    done
-    # The keyring daemon ends with the session bus, which dbus-run-session ends after PROGRAM.
-    dbus-run-session -- bash -c '
-        printf %s tovaro-test-unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null ||
-            exit 77
-        exec "$@"' keychain-session "$@"
-    ;;
-silent)
+secret-service | silent)
     for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
         command -v "$tool" >/dev/null || { echo "keychain-session: no $tool" >&2; exit 77; }
     done
-    dbus-run-session -- bash -c '
-        printf %s tovaro-test-unlock |
-            gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
-        daemon=$!
-        owned() {
-            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
-                grep -q "boolean true"
-        }
-        for _ in $(seq 100); do owned && break; sleep 0.1; done
-        owned || { kill "$daemon"; exit 77; }
-        kill -STOP "$daemon"
-        "$@"
-        status=$?
-        kill -CONT "$daemon"
-        kill "$daemon"
-        wait "$daemon" 2>/dev/null
-        exit $status' keychain-session "$@"
+    silent=no
+    [ "$mode" = silent ] && silent=yes
+    dbus-run-session -- bash -c "$session" keychain-session "$silent" "$@"
     ;;
 *)
     echo "keychain-session: unknown mode $mode" >&2

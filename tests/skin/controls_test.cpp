@@ -309,6 +309,15 @@ void ControlsTest::buttonStateTables()
     QCOMPARE(int(pr.GetState()), profile);
     // The profile button reports a click on the press itself.
     const bool pressedEnabled = steps.startsWith("EP");
+    if (steps == "EPDN") {
+        // A disabled parent disables the picture as well, and enabling it restores it.
+        QWidget parent;
+        CButton child("./res/skin/play.png", "", &parent);
+        parent.setEnabled(false);
+        QCOMPARE(child.GetState(), CButton::Disabled);
+        parent.setEnabled(true);
+        QCOMPARE(child.GetState(), CButton::Normal);
+    }
     QCOMPARE(prClicks.count(), pressedEnabled ? 1 : 0);
     if (steps == "EPR") QCOMPARE(bClicks.count(), 1);
 }
