@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Throughput, CPU time and peak memory of `tovaro-get --file` against `curl -o` and
 # `aria2c -x3 -s3`, all fetching the same file from a local nginx, one after the other, several
-# runs each. Prints the medians and the ratios to curl.
+# runs each. Prints the medians and the ratios to curl; then the start-up table: the median
+# time of 20 `--version` runs, the shared libraries the program loads, and the peak memory of
+# the download, for tovaro-get next to curl.
 #
 # Usage: bench/transfer-bench.sh [-n RUNS] [-s SIZE_MIB] [-b TOVARO_GET_BINARY]
 # Needs nginx, curl and aria2c (installed with apt-get when missing, which needs root or sudo).
@@ -134,4 +136,29 @@ base = rows["curl"]
 print("%-11s %12s %9s %10s   %s" % ("tool", "MiB/s", "CPU s", "peak MiB", "ratio to curl (speed, cpu, mem)"))
 for tool, (speed, cpu, mem) in rows.items():
     print("%-11s %12.1f %9.2f %10.1f   %.2f %.2f %.2f" % (tool, speed, cpu, mem, speed / base[0], cpu / base[1], mem / base[2]))
+EOF
+
+# Start-up: the program's own cost before any transfer, 20 runs each, and what it maps.
+python3 - "$binary" "${results[curl]}" "${results[tovaro-get]}" <<'EOF'
+import statistics, subprocess, sys, time, shutil
+binary, curl_runs, tovaro_runs = sys.argv[1], sys.argv[2], sys.argv[3]
+def startup(cmd):
+    times = []
+    for _ in range(20):
+        began = time.monotonic()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        times.append(time.monotonic() - began)
+    return statistics.median(times) * 1000.0
+def libraries(path):
+    out = subprocess.run(["ldd", path], capture_output=True, text=True).stdout
+    return sum(1 for line in out.splitlines() if ".so" in line)
+def peak(text):
+    return statistics.median(float(l.split()[2]) for l in text.strip().splitlines()) / 1024.0
+curl = (startup(["curl", "--version"]), libraries(shutil.which("curl")), peak(curl_runs))
+tovaro = (startup([binary, "--version"]), libraries(binary), peak(tovaro_runs))
+print()
+print("%-11s %14s %10s %18s" % ("tool", "start-up ms", "libraries", "peak MiB (--file)"))
+for name, row in (("curl", curl), ("tovaro-get", tovaro)):
+    print("%-11s %14.1f %10d %18.1f" % (name, row[0], row[1], row[2]))
+print("%-11s %14.2f %10.2f %18.2f" % ("ratio", tovaro[0] / curl[0], tovaro[1] / curl[1], tovaro[2] / curl[2]))
 EOF

@@ -9,10 +9,11 @@
 
 struct tagTMdesProgInfo;
 
-// The module's entry points. open makes a timeline and a CConvert reporting to callback(user);
+// The module's entry points. open makes a timeline named appId and a CConvert reporting to
+// callback(user);
 // close releases the timeline (abandoned runs send their last report) and then the CConvert.
 struct ConverterApi {
-    void* (*open)(int (*callback)(tagTMdesProgInfo*, void*), void* user);
+    void* (*open)(const char* appId, int (*callback)(tagTMdesProgInfo*, void*), void* user);
     // CConvert::ConvertVideo: 1000 for nothing to do, the work id, or a negative engine code.
     int (*convert)(void* converter, const tagConvertInfo* info, int* fileId, int* workId);
     void (*close)(void* converter);

@@ -157,7 +157,7 @@ int main(int argc, char** argv)
         return EXIT_ALL_DONE;
     }
     if (options.bVersion) {
-        std::printf("tovaro-get %s\n", TOVARO_VERSION);
+        std::printf("tovaro-get %s\n", AppVersion().toUtf8().constData());
         return EXIT_ALL_DONE;
     }
     if (options.bFile) return RunFileMode(options);

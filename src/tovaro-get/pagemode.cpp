@@ -18,6 +18,7 @@
 #include "jobs/down.h"
 #include "jobs/eventbridge.h"
 #include "jobs/progressscale.h"
+#include "platform/appinfo.h"
 #include "tovaro-get/converterapi.h"
 #include "tovaro-get/failure.h"
 #include "tovaro-get/signalwatcher.h"
@@ -357,7 +358,10 @@ int RunPageMode(const Options& options)
 
     // The converter outlives nothing it reports to: it is closed (the timeline released, then
     // the CConvert) before the bridge goes.
-    void* converter = api ? api->open(&CEventBridge::ConvertProgressCallback, &bridge) : nullptr;
+    const QByteArray appId = AppId().toLocal8Bit();
+    void* converter =
+        api ? api->open(appId.constData(), &CEventBridge::ConvertProgressCallback, &bridge)
+            : nullptr;
 
     tagDownInfo info;
     info.pfnStateCallback = &CEventBridge::DownStateCallback;

@@ -188,8 +188,9 @@ TEST_F(NamingFiles, OutputsNeverReplaceAnotherFile)
         EXPECT_EQ(info->strSaveAsFileName, expected);
         EXPECT_EQ(readFile(expected), "video bytes");
         for (const QString& f : r.onDisk) {
-            if (dir.filePath("out/" + f) != expected)
+            if (dir.filePath("out/" + f) != expected) {
                 EXPECT_EQ(readFile(dir.filePath("out/" + f)), "user's bytes");
+            }
         }
         EXPECT_EQ(readFile(info->strFileName), "video bytes");  // the download stays
         EXPECT_EQ(info->strVideoExt, "flv");

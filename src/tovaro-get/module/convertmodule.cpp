@@ -11,9 +11,9 @@ struct Converter {
     CConvert* convert;
 };
 
-void* Open(int (*callback)(tagTMdesProgInfo*, void*), void* user)
+void* Open(const char* appId, int (*callback)(tagTMdesProgInfo*, void*), void* user)
 {
-    void* timeline = CConvertInit(TOVARO_APP_ID, -1);
+    void* timeline = CConvertInit(appId, -1);
     return new Converter{timeline, new CConvert(timeline, user, callback)};
 }
 

@@ -250,23 +250,26 @@ TEST_F(QueueEngine, SameAddressWhileRunningRestartsIt)
     ASSERT_TRUE(down->DoDownVideo(page(1), out, nullptr, 1, true));
     ASSERT_TRUE(waitFor(key(1), DOWNLOAD_STATE_PROGRESS));
     CXMLInfo* first = down->getXMLInfo(QString::fromStdString(key(1)));
-    EXPECT_FALSE(first->strTitle.isEmpty());
+    const QString title = first->strTitle;
+    const QString baseName = first->strBaseName;
+    EXPECT_FALSE(title.isEmpty());
 
     serveVideo(2000000);
     EXPECT_TRUE(down->DoDownVideo(page(1), out, nullptr, 1, true));
     EXPECT_EQ(down->count(), 1);
-    EXPECT_TRUE(down->getXMLInfo(QString::fromStdString(key(1)))->strTitle.isEmpty());
+    EXPECT_EQ(down->getXMLInfo(QString::fromStdString(key(1)))->strTitle, title);
     ASSERT_TRUE(waitFor(key(1), DOWNLOAD_STATE_DOWNLOAD_SUCCESS));
     // The new run resumes the stopped one from the resume database, which skips the page and
-    // so the title: the copy is named after the task key.
+    // so the title: the replaced record's title still names the copy.
     const CXMLInfo* again = down->getXMLInfo(QString::fromStdString(key(1)));
-    EXPECT_EQ(again->strSaveAsFileName, out + "/" + QString::fromStdString(key(1)) + ".flv");
+    EXPECT_EQ(again->strTitle, title);
+    EXPECT_EQ(again->strSaveAsFileName, out + "/" + baseName + ".flv");
     QFile copy(again->strSaveAsFileName);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll().toStdString(), server.GeneratedBody(7, 2000000));
 }
 
-TEST_F(QueueEngine, NothingProducedKeepsTheSlotUntilStopped)
+TEST_F(QueueEngine, NothingProducedFreesTheSlot)
 {
     servePage(1, 0, false);  // information only, and no thumbnail: final code -1
     servePage(2);
@@ -275,10 +278,9 @@ TEST_F(QueueEngine, NothingProducedKeepsTheSlotUntilStopped)
     ASSERT_TRUE(down->DoDownVideo(page(1), out, nullptr, -1, true));
     ASSERT_FALSE(down->DoDownVideo(page(2), out, nullptr, -1, true));
     ASSERT_TRUE(waitFor(key(1), DOWNLOAD_STATE_NONE));
-    EXPECT_EQ(down->runningKeys(), QStringList{QString::fromStdString(key(1))});
-    EXPECT_EQ(down->waitingKeys(), QStringList{QString::fromStdString(key(2))});
-    down->Stop(QString::fromStdString(key(1)), false);
+    // The waiting task starts by itself: -1 is final, like 7.
     EXPECT_TRUE(waitFor(key(2), DOWNLOAD_STATE_THUMBNAIL_SUCCESS));
+    EXPECT_TRUE(down->waitingKeys().isEmpty());
 }
 
 TEST_F(QueueEngine, StopAllEndsARunningDownloadAtOnce)
