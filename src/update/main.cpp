@@ -7,8 +7,25 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "platform/config.h"
 #include "update/dlgupdate.h"
 #include "update/update.h"
+
+namespace {
+
+// The base name of tovaro's settings file, whose proxy user and keychain password the updater
+// uses when the proxy asks for them (tovaro never puts them on the command line).
+const char* const kKeyWord = "Tovaro";
+
+bool ProxyCredentials(QString& user, QString& password)
+{
+    Config config(kKeyWord, kKeyWord);
+    if (user.isEmpty()) user = config.GetProxyUserName();
+    password = config.GetProxyPassword();
+    return !user.isEmpty();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,6 +42,8 @@ int main(int argc, char** argv)
                                  QDir::currentPath());
         return 0;
     }
+
+    update.updater()->setProxyCredentialSource(ProxyCredentials);
 
     CDlgUpdate dialog(&update, ":/new/image/image/msg_ctop.png", nullptr,
                       Qt::Dialog | Qt::WindowTitleHint);

@@ -29,7 +29,9 @@
 
 #include "addurl.h"
 #include "downproxy.h"
+#include "fixtureserver.h"
 #include "formats/profile.h"
+#include "jobs/down.h"
 #include "optionsetting.h"
 #include "platform/config.h"
 #include "platform/systemproxy.h"
@@ -120,6 +122,8 @@ private slots:
     void proxyRecord_data();
     void proxyRecord();
     void systemProxyPasswordStaysOutOfTheFile();
+    void systemProxyReachesTheEngine();
+    void systemProxyPasswordGoesToTheKeychain();
 
 private:
     std::unique_ptr<CAddUrlUi> makeAddUrl(const QString& text = QString());
@@ -136,8 +140,9 @@ private:
 
 void DialogsTest::initTestCase()
 {
-    // No secret service in these tests: the keychain answers "unavailable" at once.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No secret service unless keychain-session.sh runs the test with one: the keychain then
+    // answers "unavailable" at once.
+    if (qEnvironmentVariableIsEmpty("TOVARO_KEYCHAIN_MODE")) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("http_proxy");
     qunsetenv("HTTP_PROXY");
 }
@@ -707,6 +712,64 @@ void DialogsTest::systemProxyPasswordStaysOutOfTheFile()
     QCOMPARE(QByteArray(down.proxy.szPassword), QByteArray("pw-secret"));
     QVERIFY(!settingsText().isEmpty());
     QVERIFY(!settingsText().contains("pw-secret"));
+}
+
+void DialogsTest::systemProxyReachesTheEngine()
+{
+    fixtures::FixtureServer server;
+    QVERIFY(server.Start());
+    server.ConfineEnvironment();
+    qputenv("http_proxy",
+            QString("http://user:pw-x9secret@127.0.0.1:%1").arg(server.Port()).toLocal8Bit());
+    SystemProxyInfo info;
+    QString password;
+    GetSystemProxy(&info, &password);
+    server.ConfineEnvironment();
+    g_Config->SetSystemProxy(info, password);
+    g_Config->Save();
+
+    QTemporaryDir work;
+    tagDownInfo start;
+    start.strDataPath = work.path();
+    start.nMaxDownload = 1;
+    CDown down(&start, nullptr);
+    ApplyOptions(static_cast<QWidget*>(nullptr), &down);
+
+    // The page request goes to the proxy with the credentials; the server answers 404.
+    const QString page = "http://www.youtube.com/watch?v=abcdefghijk";
+    QVERIFY(down.DoDownVideo(page, work.path(), nullptr, 1, true));
+    const std::string expected = "Basic " + QByteArray("user:pw-x9secret").toBase64().toStdString();
+    const auto sent = [&] {
+        for (const fixtures::LogEntry& e : server.Log())
+            if (e.proxied && e.proxyAuthorization == expected) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sent(), 20000);
+    down.StopAll(CDown::GetURLToMD5(page), true);
+    QVERIFY(!settingsText().contains("pw-x9secret"));
+}
+
+void DialogsTest::systemProxyPasswordGoesToTheKeychain()
+{
+    if (qEnvironmentVariable("TOVARO_KEYCHAIN_MODE") != QLatin1String("secret-service"))
+        QSKIP("runs under keychain-session.sh secret-service");
+    qputenv("http_proxy", "http://user:kc-7secret@127.0.0.1:3128");
+    SystemProxyInfo info;
+    QString password;
+    GetSystemProxy(&info, &password);
+    qunsetenv("http_proxy");
+    g_Config->SetSystemProxy(info, password);
+    g_Config->Save();
+    QVERIFY(g_Config->keychainAvailable());
+    QVERIFY(!settingsText().isEmpty());
+    QVERIFY(!settingsText().contains("kc-7secret"));
+
+    // Not in the file, yet a new reader has it: it came from the keychain.
+    Config reread("Tovaro", "Tovaro");
+    QCOMPARE(reread.GetProxyPassword(), QString("kc-7secret"));
+    FakeDown down;
+    QCOMPARE(SetDownProxy(&down, reread), QString());
+    QCOMPARE(QByteArray(down.proxy.szPassword), QByteArray("kc-7secret"));
 }
 
 QTEST_MAIN(DialogsTest)

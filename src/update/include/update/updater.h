@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVariant>
 
+class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -63,7 +64,7 @@ private slots:
     void onFinished();
 
 private:
-    void onProxyAuthentication(const QNetworkProxy& proxy, class QAuthenticator* auth);
+    void onProxyAuthentication(const QNetworkProxy& proxy, QAuthenticator* auth);
 
     QString m_strProduct;
     QString m_strVersion;
