@@ -18,7 +18,10 @@ endfunction()
 
 tovaro_install_runtime(tovaro ${CMAKE_INSTALL_BINDIR} "$ORIGIN/../${TOVARO_INSTALL_LIBDIR}")
 tovaro_install_runtime(tovaro-get ${CMAKE_INSTALL_BINDIR} "$ORIGIN/../${TOVARO_INSTALL_LIBDIR}")
-tovaro_install_runtime(update ${TOVARO_INSTALL_LIBEXECDIR} "$ORIGIN/../../${TOVARO_INSTALL_LIBDIR}")
+# update's own folder installs it into libexec/tovaro; its run path is set here with the others.
+if(TARGET update)
+  set_target_properties(update PROPERTIES INSTALL_RPATH "$ORIGIN/../../${TOVARO_INSTALL_LIBDIR}")
+endif()
 tovaro_install_runtime(tovaro-get-convert ${TOVARO_INSTALL_LIBDIR} "$ORIGIN")
 foreach(library fetchcore jobs formats veska transcode videoview preview coverflow)
   tovaro_install_runtime(${library} ${TOVARO_INSTALL_LIBDIR} "$ORIGIN")
