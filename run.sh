@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 ./scripts/build.sh build-release Release
 app=build-release/bin/tovaro
 if [ ! -x "$app" ]; then
-  echo "run.sh: the graphical program is not part of the build yet; the engine and its tests are." >&2
+  echo "run.sh: $app was not built" >&2
   exit 1
 fi
 exec "$app" "$@"

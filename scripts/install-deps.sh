@@ -13,7 +13,7 @@ packages=(
   # run
   qt6-qpa-plugins
   # tests: fixture server, media fixtures, keychain, fuzzing and sanitizers with clang
-  python3 ffmpeg xvfb xauth dbus gnome-keyring clang libclang-rt-14-dev
+  python3 ffmpeg xvfb xauth dbus gnome-keyring clang libclang-rt-14-dev desktop-file-utils
 )
 
 missing=()

@@ -1,0 +1,907 @@
+// COlvexYoutubeConverter: download control. Engine events become queued signals; their slots
+// and the task commands run on the GUI thread.
+//
+// Decisions kept here:
+// - A row in a download state changes through engine events only while it is downloading or
+//   queued (IsActiveDownload); a paused, stopped or failed row ignores late events of the
+//   request being destroyed. Only the end of a download (code 4) also reaches a paused row.
+// - The code-4 hand-over to the converter runs in convertHandOver, queued right after the
+//   progress signal of the same event, so the tree and the conversion lists are only touched
+//   on the GUI thread.
+// - "Queue" sends a task to the back of the queue: it is stopped (its slot goes to the next
+//   waiting task) and queued again behind every waiting task.
+// - Deleting a task, by any path, leaves nothing behind: no request, no queue entry, no
+//   conversion run, no waiting conversion.
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QThread>
+
+#include <vector>
+
+#include "downwidget.h"
+#include "globals.h"
+#include "jobs/down.h"
+#include "links.h"
+#include "mainwindow.h"
+#include "platform/appinfo.h"
+#include "platform/config.h"
+#include "platform/sizetext.h"
+#include "platform/systemproxy.h"
+#include "progressbar.h"
+#include "skin/button.h"
+#include "skin/messagebox.h"
+#include "taskwidget.h"
+#include "transcode/convert.h"
+#include "treewidget.h"
+#include "wtreeitem.h"
+
+namespace {
+
+constexpr qint64 kProbeMinimumBytes = 524288;
+
+bool isOneOf(int state, std::initializer_list<int> states)
+{
+    for (int s : states)
+        if (s == state) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- engine events (engine threads: signals only) ----
+
+int COlvexYoutubeConverter::Download_RecvStateCallback(void* owner, const char* szKey, int code,
+                                                       const void* payload)
+{
+    if (g_bExitApp || !owner) return 0;
+    auto* self = static_cast<COlvexYoutubeConverter*>(owner);
+    const QString key = QString::fromLocal8Bit(szKey ? szKey : "");
+    const auto* p = static_cast<const tagStatePayload*>(payload);
+    const double value = p ? p->dValue : 0.0;
+    const QString text = p && p->szText && p->nTextLen > 0
+                             ? QString::fromLocal8Bit(p->szText, p->nTextLen)
+                             : QString();
+    auto fail = [&](const QString& reason) { emit self->sendChangeState(key, reason, 4); };
+    switch (code) {
+        case DOWNLOAD_STATE_NONE:
+            // Final: an unsupported site, or an information-only task without thumbnail.
+            fail(tr("NONE"));
+            break;
+        case DOWNLOAD_STATE_PARSE_FAIL:
+            emit self->sendChangeState(key, tr("Failed"), -1);
+            break;
+        case DOWNLOAD_STATE_DOWNLOAD_START:
+        case DOWNLOAD_STATE_RESTART:
+            emit self->sglUpdateItemStart(key);
+            break;
+        case DOWNLOAD_STATE_DOWNLOAD_SUCCESS:
+            emit self->sglUpdateDownloadUI(key, 4, 100.0);
+            emit self->sglConvertHandOver(key);
+            break;
+        case DOWNLOAD_STATE_PROGRESS:
+            if (!g_bAddDownUrl) emit self->sglUpdateDownloadUI(key, 5, value);
+            break;
+        case DOWNLOAD_STATE_SPEED:
+            if (static_cast<long long>(value) > 0) emit self->sglUpdateSpeed(key, value);
+            break;
+        case DOWNLOAD_STATE_DOWNLOAD_FAIL:
+            fail(text.isEmpty() ? tr("Failed") : text);
+            break;
+        case DOWNLOAD_STATE_TITLE:
+            emit self->sglUpdateInfo(key);
+            break;
+        case DOWNLOAD_STATE_THUMBNAIL_SUCCESS:
+            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == -1)
+                emit self->sglUpdateDownloadUI(key, -100, 100.0);
+            emit self->sglUpdateImgMap(key);
+            break;
+        case DOWNLOAD_STATE_THUMBNAIL_FAIL:
+            // Final for an information-only task: it has nothing more to produce.
+            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == -1) fail("thumbnail fail");
+            break;
+        case DOWNLOAD_STATE_FILE_SIZE:
+            emit self->sglUpdateVideoSize(key, value);
+            break;
+        case DOWNLOAD_STATE_RESUME_UNSUPPORTED:
+            fail("Does not support the resumable transmission(downloading)");
+            break;
+        case DOWNLOAD_STATE_DISK_FULL:
+            fail("Not enough disk space");
+            break;
+        case DOWNLOAD_STATE_UNUSED:
+            fail("Do not use");
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+CWTreeItem* COlvexYoutubeConverter::getTreeItem(const QString& key) const
+{
+    for (int i = 0; i < m_taskWidget->count(); ++i)
+        if (m_taskWidget->item(i)->getMD5() == key) return m_taskWidget->item(i);
+    return nullptr;
+}
+
+// ---- adding tasks ----
+
+void COlvexYoutubeConverter::DownloadVideoFile(QStringList HttpList, Profile_Desc desc,
+                                               QString strSavePath, QString strPerfile,
+                                               int nDownLoadNow, bool bOrgFormat)
+{
+    Q_UNUSED(strPerfile);
+    AssertGuiThread("DownloadVideoFile");
+    // A folder that is empty once its trailing separators are gone ("/" or nothing) names no
+    // output folder; the task manager would keep such a task waiting for ever.
+    QString folder = strSavePath.trimmed();
+    while (folder.endsWith('/')) folder.chop(1);
+    if (folder.isEmpty()) {
+        CMessageBox box(g_strTitle, tr("Please choose a folder to save the videos in."), false, 4,
+                        1, false, this);
+        box.show();
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    g_bAddDownUrl = true;
+    for (const QString& raw : HttpList) {
+        const QString address = raw.trimmed();
+        if (address.isEmpty()) continue;
+        const QString key = CDown::GetURLToMD5(address);
+        m_scratch = CDownloadInfo();
+        m_scratch.dtDate = now;
+        m_scratch.strMD5 = key;
+        m_scratch.strDownUrl = address;
+        m_scratch.strSavePath = strSavePath;
+        m_scratch.strPerfileName = bOrgFormat ? QString("flv") : desc.fileTypeExt;
+        m_scratch.bOrgFormat = bOrgFormat;
+        if (isHaveDownloaded(key)) {
+            g_bDelFile = false;
+            CMessageBox box(tr("Duplicated task detected"),
+                            address + tr(" is already in the list,do you want to redownload?"),
+                            true, 2, 2, true, this);
+            if (box.show() != 3 || !DeleteVideo(key)) continue;
+        }
+        CWTreeItem* row = m_taskWidget->addTaskItemDown(&m_scratch, m_scratch.strPerfileName, 1,
+                                                        TS_QUEUED, 0, nDownLoadNow);
+        Profile_Desc copy = desc;
+        m_pDown->DoDownVideo(address, strSavePath, &copy, nDownLoadNow, bOrgFormat);
+        if (!m_pDown->getXMLInfo(key)) {
+            m_taskWidget->setItemState(row, TS_FAILED, true);
+            m_taskWidget->rowWidget(row)->setStateReason(tr("The task could not be created."));
+        }
+    }
+    m_pDown->AutoSaveXmlFile();
+    m_taskWidget->setTreeViewStype(false, false);
+    ShowTask2();
+    g_bAddDownUrl = false;
+}
+
+bool COlvexYoutubeConverter::isHaveDownloaded(const QString& key)
+{
+    return libraryHasKey(key) || getTreeItem(key) != nullptr;
+}
+
+bool COlvexYoutubeConverter::DeleteVideo(const QString& key)
+{
+    if (libraryHasKey(key)) {
+        m_pDown->remove(key, true);
+        return true;
+    }
+    if (CWTreeItem* row = getTreeItem(key)) {
+        removeTaskEverywhere(row, true);
+        return true;
+    }
+    return false;
+}
+
+// ---- event slots (GUI thread) ----
+
+void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
+{
+    if (row->getVideoTime()) return;
+    const QFileInfo file(row->getFileName());
+    if (row->getFileName().isEmpty() || !file.exists() || file.size() < kProbeMinimumBytes) return;
+    // Once per row and run, whatever the outcome: a file whose index sits at its end cannot
+    // be read before it is complete, and trying again at every event would stall the window.
+    row->setVideoTime(true);
+    const int media = m_pConvert->AddVideoFile(file.filePath());
+    if (media < 0) return;
+    long long duration = 0;
+    m_pConvert->getMediaDuration(media, &duration);
+    m_pDown->setDuration(row->getMD5(), duration);
+    m_pConvert->RemoveMedia(media);
+    row->setFileDuration(duration);
+    if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setTimeString(duration);
+}
+
+void COlvexYoutubeConverter::updateDownloadPercent(QString key, int state, double value)
+{
+    AssertGuiThread("updateDownloadPercent");
+    CWTreeItem* row = getTreeItem(key);
+    if (!row) return;
+    const int rowState = row->getItemState();
+    const bool finished = state == 4 && isOneOf(rowState, {0, 1, 2, 3});
+    if (!IsActiveDownload(rowState) && !finished) return;
+    probeDuration(row);
+    m_taskWidget->setProgress(row, static_cast<int>(value * 100.0), true);
+    m_taskWidget->setItemState(row, state == -100 ? TS_FINISHED : TS_DOWNLOADING, false);
+}
+
+void COlvexYoutubeConverter::UpdateVideoInfo(QString key)
+{
+    AssertGuiThread("UpdateVideoInfo");
+    CXMLInfo* record = m_pDown->getXMLInfo(key);
+    if (!record) return;
+    m_scratch = CDownloadInfo();
+    m_scratch.dtDate = m_pDown->getDownLoadDate(record);
+    m_scratch.strDownUrl = m_pDown->getOrgWebSite(record);
+    m_scratch.llSize = m_pDown->getVideoSize(record);
+    m_scratch.strTitle = m_pDown->getTitle(record);
+    m_scratch.strMD5 = key;
+    m_scratch.strFileName = m_pDown->getFileName(record);
+    m_scratch.llDuration = m_pDown->getDuration(record);
+    m_scratch.strSavePath = m_pDown->getSaveAsPath(record);
+    m_scratch.strPerfileName = m_pDown->getProFileExt(record);
+    m_scratch.nFileId = -1;
+    updateDownListInfo(&m_scratch);
+}
+
+void COlvexYoutubeConverter::updateDownListInfo(CDownloadInfo* info)
+{
+    if (CWTreeItem* row = getTreeItem(info->strMD5)) m_taskWidget->updateItemInfo(row, info);
+}
+
+void COlvexYoutubeConverter::updateImgMapUI(QString key)
+{
+    AssertGuiThread("updateImgMapUI");
+    CWTreeItem* row = getTreeItem(key);
+    CXMLInfo* record = m_pDown->getXMLInfo(key);
+    if (!row || !record) return;
+    const QString path = m_pDown->getImagePath(record);
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    m_taskWidget->setVideoImage(row, path);
+    row->setImgPath(path);
+}
+
+void COlvexYoutubeConverter::updateSpeedUi(QString key, double speed)
+{
+    AssertGuiThread("updateSpeedUi");
+    CWTreeItem* row = getTreeItem(key);
+    if (!row || !IsActiveDownload(row->getItemState())) return;
+    if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setSpeedValue(speed);
+}
+
+void COlvexYoutubeConverter::updateVideoSizeUi(QString key, double size)
+{
+    AssertGuiThread("updateVideoSizeUi");
+    if (CWTreeItem* row = getTreeItem(key))
+        m_taskWidget->setItemVideoSize(row, static_cast<long long>(size));
+}
+
+void COlvexYoutubeConverter::ChangeItemState(QString key, QString text, int state)
+{
+    AssertGuiThread("ChangeItemState");
+    CWTreeItem* row = getTreeItem(key);
+    if (!row) return;
+    if (state == -1 || state == 4) {
+        if (!IsActiveDownload(row->getItemState())) return;
+        m_taskWidget->setItemState(row, TS_FAILED, true);
+        if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setStateReason(text);
+        if (m_taskWidget->currentItem() == row) applyRowRule(row);
+        return;
+    }
+    m_taskWidget->setItemState(row, TS_PAUSED, true);
+    if (queuedTaskList.removeAll(key) > 0) {
+        m_taskWidget->setItemState(row, TS_QUEUED, false);
+        m_pDown->ReDownLoad(row->getDownUrl(), key);
+    }
+}
+
+void COlvexYoutubeConverter::updateItemStartUi(QString key)
+{
+    AssertGuiThread("updateItemStartUi");
+    CWTreeItem* row = getTreeItem(key);
+    if (!row || !IsActiveDownload(row->getItemState())) return;
+    m_taskWidget->setItemState(row, TS_DOWNLOADING, false);
+    row->setVideoTime(false);  // a new run probes its file once
+    if (CXMLInfo* record = m_pDown->getXMLInfo(key)) row->setFileName(m_pDown->getFileName(record));
+    if (m_taskWidget->currentItem() == row) applyRowRule(row);
+}
+
+void COlvexYoutubeConverter::convertHandOver(QString key)
+{
+    AssertGuiThread("convertHandOver");
+    CWTreeItem* row = getTreeItem(key);
+    if (!row) return;
+    if (row->getOrgFormat()) {
+        // The copy in the output folder is the product: without it the task failed.
+        const QString copy = m_pDown->getSaveAsFileName(key);
+        if (copy.isEmpty() || !QFileInfo(copy).isFile()) {
+            m_taskWidget->setItemState(row, TS_FAILED, true);
+            if (CDownWidget* widget = m_taskWidget->rowWidget(row))
+                widget->setStateReason(tr("The copy in the output folder could not be made."));
+            return;
+        }
+        emit sglUpdateItemCovertUI(key, CONVERT_NOTHING_TO_DO, -1);
+        return;
+    }
+    tagConvertInfo info;
+    if (!m_pDown->getConvertInfo(key, &info)) return;
+    int fileId = -1;
+    int workId = -1;
+    m_pConvert->ConvertVideo(&info, fileId, workId);
+    if (fileId >= 0 && workId >= 0) {
+        g_blCoverterFail = false;
+        g_convetList.append({key, fileId, workId});
+    }
+    if (workId >= 0) m_pDown->ReNameSaveAsFileName(key, info.strDstFile, info.desc.fileTypeExt);
+    emit sglUpdateItemCovertUI(key, fileId, workId);
+}
+
+// ---- commands ----
+
+void COlvexYoutubeConverter::setTaskButtons(bool start, bool pause, bool del)
+{
+    m_btnStart->setEnabled(start);
+    m_btnPause->setEnabled(pause);
+    m_btnDelete->setEnabled(del);
+}
+
+void COlvexYoutubeConverter::restartDownload(CWTreeItem* row)
+{
+    // The row shows "Queued" before the task manager is called, so a refusal it reports
+    // (queued to this thread) ends the row as failed, not as queued.
+    const QString key = row->getMD5();
+    queuedTaskList.removeAll(key);
+    row->setVideoTime(false);
+    m_taskWidget->setItemState(row, TS_QUEUED, false);
+    m_pDown->ReDownLoad(row->getDownUrl(), key);
+}
+
+void COlvexYoutubeConverter::TaskItemStart(CWTreeItem* row)
+{
+    if (!row) return;
+    switch (row->getItemState()) {
+        case TS_INITIAL:
+        case TS_PAUSED:
+        case TS_STOPPED:
+        case TS_FAILED:
+            m_taskWidget->setProgress(row, 0, true);
+            restartDownload(row);
+            break;
+        case TS_QUEUED:
+            m_taskWidget->setItemState(row, TS_QUEUED, false);
+            m_taskWidget->setProgress(row, 0, true);
+            break;
+        case TS_CONVERT_WAITING:
+        case TS_CONVERT_FAILED:
+        case TS_CONVERT_INTERRUPTED:
+            emit sglReStartConverter(row);
+            break;
+        case TS_CONVERT_PAUSED:
+            if (row->GetWorkID() >= 0) {
+                m_pConvert->Resume(row->GetWorkID());
+                m_taskWidget->setItemState(row, TS_CONVERTING, false);
+            } else {
+                emit sglReStartConverter(row);
+            }
+            break;
+        default:
+            break;
+    }
+    m_btnStart->setEnabled(false);
+    m_btnPause->setEnabled(true);
+}
+
+void COlvexYoutubeConverter::DownloadItemStartAll()
+{
+    for (int i = 0; i < m_taskWidget->count(); ++i) {
+        CWTreeItem* row = m_taskWidget->item(i);
+        switch (row->getItemState()) {
+            case TS_INITIAL:
+            case TS_PAUSED:
+            case TS_STOPPED:
+            case TS_FAILED:
+                restartDownload(row);
+                break;
+            case TS_DOWNLOADING:
+            case TS_QUEUED:
+                m_taskWidget->setItemState(row, TS_QUEUED, false);
+                break;
+            case TS_CONVERTING:
+            case TS_FINISHED:
+                break;
+            default:
+                TaskItemStart(row);
+                break;
+        }
+        m_btnStart->setEnabled(false);
+        m_btnPause->setEnabled(true);
+    }
+}
+
+void COlvexYoutubeConverter::DownloadItemRetry()
+{
+    CWTreeItem* row = m_taskWidget->currentItem();
+    if (!row) return;
+    switch (row->getItemState()) {
+        case TS_INITIAL:
+        case TS_PAUSED:
+        case TS_STOPPED:
+        case TS_FAILED:
+            restartDownload(row);
+            break;
+        case TS_DOWNLOADING:
+        case TS_QUEUED:
+            m_taskWidget->setItemState(row, TS_QUEUED, false);
+            break;
+        case TS_CONVERTING:
+            m_taskWidget->setItemState(row, TS_CONVERTING, false);
+            break;
+        case TS_FINISHED:
+            break;
+        default:
+            TaskItemStart(row);
+            break;
+    }
+    m_btnStart->setEnabled(false);
+    m_btnPause->setEnabled(true);
+}
+
+void COlvexYoutubeConverter::TaskItemPause(CWTreeItem* row)
+{
+    if (!row) return;
+    const int state = row->getItemState();
+    if (state == TS_CONVERTING || state == TS_CONVERT_WAITING) {
+        if (row->GetWorkID() >= 0) m_pConvert->Pause(row->GetWorkID());
+        if (state == TS_CONVERT_WAITING) waitConvertList.removeAll(row->getMD5());
+        m_taskWidget->setItemState(row, TS_CONVERT_PAUSED, true);
+    } else if (IsActiveDownload(state)) {
+        m_pDown->Stop(row->getMD5(), false);
+        m_taskWidget->setItemState(row, TS_PAUSED, true);
+    }
+    m_btnStart->setEnabled(true);
+    m_btnPause->setEnabled(false);
+}
+
+void COlvexYoutubeConverter::DownloadItemPauseAll()
+{
+    for (int i = 0; i < m_taskWidget->count(); ++i) {
+        CWTreeItem* row = m_taskWidget->item(i);
+        const int state = row->getItemState();
+        const QString key = row->getMD5();
+        if (isOneOf(state, {TS_CONVERTING, TS_CONVERT_WAITING, TS_CONVERT_PAUSED})) {
+            if (g_bExitApp) {
+                if (state != TS_CONVERT_WAITING && row->GetWorkID() >= 0)
+                    m_pConvert->Skip(row->GetWorkID());
+                m_taskWidget->setItemState(row, TS_CONVERT_INTERRUPTED, true);
+            } else if (state != TS_CONVERT_PAUSED) {
+                if (state == TS_CONVERTING && row->GetWorkID() >= 0)
+                    m_pConvert->Pause(row->GetWorkID());
+                m_taskWidget->setItemState(row, TS_CONVERT_PAUSED, true);
+            }
+            if (state == TS_CONVERT_WAITING) waitConvertList.removeAll(key);
+        } else if (IsActiveDownload(state)) {
+            // The row shows what the task now is: paused, whether or not the window closes.
+            m_pDown->StopAll(key, g_bExitApp);
+            m_taskWidget->setItemState(row, TS_PAUSED, true);
+        }
+        m_btnStart->setEnabled(true);
+        m_btnPause->setEnabled(false);
+    }
+}
+
+void COlvexYoutubeConverter::removeTaskEverywhere(CWTreeItem* row, bool startNext)
+{
+    const QString key = row->getMD5();
+    const int state = row->getItemState();
+    // Stopping also takes the key out of the waiting list, whatever the row shows.
+    if (startNext)
+        m_pDown->Stop(key, false);
+    else
+        m_pDown->StopAll(key, false);
+    if (isOneOf(state, {TS_CONVERTING, TS_CONVERT_WAITING, TS_CONVERT_PAUSED}) &&
+        row->GetWorkID() >= 0)
+        m_pConvert->Skip(row->GetWorkID());
+    waitConvertList.removeAll(key);
+    queuedTaskList.removeAll(key);
+    for (int i = g_convetList.size() - 1; i >= 0; --i)
+        if (g_convetList[i].strKey == key) g_convetList.removeAt(i);
+    m_pDown->remove(key, true);
+    m_taskWidget->DeleteTaskItem(&row);
+}
+
+void COlvexYoutubeConverter::applyListStyleAfterDelete()
+{
+    if (m_taskWidget->count() < 7) {
+        m_taskWidget->setTreeViewStype(false, false);
+        m_bLongList = false;
+    } else if (!m_bLongList) {
+        m_taskWidget->setTreeViewStype(true, true);
+        m_bLongList = true;
+    }
+}
+
+void COlvexYoutubeConverter::DownloadItemDelete(CWTreeItem* row)
+{
+    if (!row) return;
+    if (g_Config->getCheckShow() == 1) {
+        CMessageBox box(g_strTitle,
+                        tr("Are you sure you want to remove the selected task from the list?"),
+                        true, 2, 5, true, this);
+        if (box.show() != 3) return;
+    }
+    const int index = m_taskWidget->indexOf(row);
+    removeTaskEverywhere(row, true);
+    m_pDown->AutoSaveXmlFile();
+    applyListStyleAfterDelete();
+    if (m_taskWidget->count() == 0) {
+        ShowTask2();
+    } else if (CWTreeItem* next = m_taskWidget->item(index)) {
+        m_taskWidget->setCurrentItem(next);
+        applyRowRule(next);
+        setMoveupMovedownState(next);
+    }
+}
+
+void COlvexYoutubeConverter::btnTaskDelete()
+{
+    const QList<CWTreeItem*> rows = m_taskWidget->selectedItems();
+    if (rows.isEmpty()) return;
+    CMessageBox box(g_strTitle, tr("Do you want to delete the selected item(s)?"), false, 2, 2,
+                    false, this);
+    if (box.show() != 3) return;
+    for (CWTreeItem* row : rows) removeTaskEverywhere(row, true);
+    m_pDown->AutoSaveXmlFile();
+    applyListStyleAfterDelete();
+    if (m_taskWidget->count() == 0) ShowTask2();
+}
+
+void COlvexYoutubeConverter::downloadItemDeleteAll()
+{
+    CMessageBox box(g_strTitle, tr(" you sure you want to empty the task list ?"), false, 2, 2,
+                    false, this);
+    if (box.show() == 3) {
+        g_bAddDownUrl = true;
+        while (m_taskWidget->count() > 0) removeTaskEverywhere(m_taskWidget->item(0), false);
+        m_pDown->AutoSaveXmlFile();
+        m_taskWidget->setTreeViewStype(false, false);
+        m_bLongList = false;
+    }
+    ShowTask2();
+    g_bAddDownUrl = false;
+}
+
+void COlvexYoutubeConverter::downloadItemStart()
+{
+    TaskItemStart(m_taskWidget->currentItem());
+}
+
+void COlvexYoutubeConverter::downloadItemPause()
+{
+    TaskItemPause(m_taskWidget->currentItem());
+}
+
+void COlvexYoutubeConverter::DownloadItemDelete()
+{
+    DownloadItemDelete(m_taskWidget->currentItem());
+}
+
+void COlvexYoutubeConverter::btnTaskStart()
+{
+    for (CWTreeItem* row : m_taskWidget->selectedItems()) TaskItemStart(row);
+}
+
+void COlvexYoutubeConverter::btnTaskPause()
+{
+    for (CWTreeItem* row : m_taskWidget->selectedItems()) TaskItemPause(row);
+}
+
+void COlvexYoutubeConverter::downloadItemQueue()
+{
+    CWTreeItem* row = m_taskWidget->currentItem();
+    if (!row) return;
+    const QString key = row->getMD5();
+    m_pDown->Stop(key, false);
+    action("actQueue")->setEnabled(false);
+    if (!IsActiveDownload(row->getItemState())) return;
+    restartDownload(row);
+}
+
+void COlvexYoutubeConverter::CopyItem(CDownloadInfo* info, CWTreeItem* row)
+{
+    info->dtDate = row->getDownloadDate();
+    info->strMD5 = row->getMD5();
+    info->strTitle = row->getFileTitle();
+    info->strDownUrl = row->getDownUrl();
+    info->strFileName = row->getFileName();
+    info->strSavePath = row->getSavePath();
+    info->strImgPath = row->getImgPath();
+    info->llSize = row->getFileSize();
+    info->llDuration = row->getFileDuration();
+    info->strPerfileName = row->getPerfileName();
+    info->nFileId = row->getFileId();
+    info->nWorkId = row->GetWorkID();
+    info->bOrgFormat = row->getOrgFormat();
+}
+
+namespace {
+
+// Moves the row by delta places; the task manager's order is not changed.
+void moveRow(CTaskWidget* tasks, COlvexYoutubeConverter* window, int delta)
+{
+    CWTreeItem* row = tasks->currentItem();
+    if (!row) return;
+    tasks->tree()->setSortingEnabled(false);
+    CDownloadInfo copy;
+    window->CopyItem(&copy, row);
+    const TStateInfo state = row->getItemState();
+    const int progress = tasks->progressOf(row);
+    const int mode = row->getDownloadMode();
+    const bool probed = row->getVideoTime();
+    const bool download = tasks->rowWidget(row)->progressBar()->isDownloadState();
+    const int index = tasks->indexOf(row);
+    const int target = index + delta;
+    if (target >= 0 && target < tasks->count()) {
+        tasks->DeleteTaskItem(&row);
+        CWTreeItem* moved = tasks->insertTaskItemDown(&copy, QString(), 1, target, state, progress);
+        moved->setisDownload(mode);
+        moved->setVideoTime(probed);
+        tasks->setProgress(moved, progress, download);
+        tasks->setSelectItem(target);
+    } else {
+        tasks->setSelectItem(index);
+    }
+}
+
+}  // namespace
+
+void COlvexYoutubeConverter::downloadItemMoveUp()
+{
+    moveRow(m_taskWidget, this, -1);
+}
+
+void COlvexYoutubeConverter::downloadItemMoveDown()
+{
+    moveRow(m_taskWidget, this, +1);
+}
+
+void COlvexYoutubeConverter::downloadItemOpenUrl()
+{
+    if (CWTreeItem* row = m_taskWidget->currentItem()) OpenWebPage(row->getDownUrl());
+}
+
+void COlvexYoutubeConverter::TaskItemClick(bool rightButton, QPoint pos)
+{
+    auto* row = static_cast<CWTreeItem*>(m_taskWidget->tree()->itemAt(pos));
+    if (!row) return;
+    m_taskWidget->setCurrentItem(row);
+    applyRowRule(row);
+    setMoveupMovedownState(row);
+    if (rightButton && m_taskWidget->menuPop()) m_taskWidget->menuPop()->popup(QCursor::pos());
+}
+
+void COlvexYoutubeConverter::TaskItemDoubleClick(QPoint)
+{
+    CWTreeItem* row = m_taskWidget->currentItem();
+    if (!row) return;
+    const int state = row->getItemState();
+    if (isOneOf(state, {2, 3, 4, 7, 8, 10})) {
+        TaskItemStart(row);
+        setTaskButtons(false, true, true);
+    } else if (isOneOf(state, {0, 1, 5, 6})) {
+        TaskItemPause(row);
+        setTaskButtons(true, false, true);
+    }
+}
+
+// ---- enabling ----
+
+void COlvexYoutubeConverter::setButtonState(bool b)
+{
+    setTaskButtons(b, b, b);
+    for (const char* name : {"actStart", "actPause", "actRetry", "actDelete", "actOpenUrl",
+                             "actMoveUp", "actMoveDown"})
+        action(name)->setEnabled(b);
+}
+
+void COlvexYoutubeConverter::setAllBtnState(bool b)
+{
+    setTaskButtons(b, b, b);
+    for (const char* name :
+         {"actOpenUrl", "actQueue", "actMoveUp", "actMoveDown", "actPauseAll", "actStartAll",
+          "actRetry", "actRetryAll", "actDeleteAll", "actLibPlay", "actLibShow", "actLibOpenUrl",
+          "actLibRename", "actLibConvert", "actLibDelete", "actLibClear"})
+        action(name)->setEnabled(b);
+}
+
+void COlvexYoutubeConverter::setActionEnabled()
+{
+    for (const char* name : {"actOpenUrl", "actQueue", "actPauseAll", "actStartAll", "actRetry",
+                             "actRetryAll", "actDeleteAll"})
+        action(name)->setEnabled(true);
+    setTaskButtons(true, true, true);
+    for (const char* name : {"actLibPlay", "actLibShow", "actLibOpenUrl", "actLibRename",
+                             "actLibConvert", "actLibDelete", "actLibClear"})
+        action(name)->setEnabled(false);
+    CWTreeItem* row = m_taskWidget->currentItem();
+    if (!row) {
+        for (const char* name :
+             {"actMoveUp", "actMoveDown", "actRetry", "actStart", "actOpenUrl", "actQueue"})
+            action(name)->setEnabled(false);
+        return;
+    }
+    switch (row->getItemState()) {
+        case TS_INITIAL:
+            action("actRetry")->setEnabled(false);
+            action("actStart")->setEnabled(true);
+            setTaskButtons(true, false, true);
+            action("actPause")->setEnabled(false);
+            action("actQueue")->setEnabled(false);
+            break;
+        case TS_CONVERTING:
+            setTaskButtons(false, true, true);
+            action("actStart")->setEnabled(false);
+            action("actPause")->setEnabled(true);
+            action("actQueue")->setEnabled(false);
+            break;
+        case TS_CONVERT_WAITING:
+            setTaskButtons(false, true, true);
+            action("actStart")->setEnabled(false);
+            action("actPause")->setEnabled(true);
+            action("actRetry")->setEnabled(false);
+            action("actQueue")->setEnabled(false);
+            break;
+        default:
+            break;
+    }
+    action("actDelete")->setEnabled(true);
+    action("actOpenUrl")->setEnabled(true);
+    setMoveupMovedownState(row);
+}
+
+void COlvexYoutubeConverter::applyRowRule(CWTreeItem* row)
+{
+    if (!row) return;
+    const int state = row->getItemState();
+    if (isOneOf(state, {-1, 2, 3, 4, 7, 8, 9, 10})) {
+        const bool failed = state == 4 || state == 8;
+        action("actRetry")->setEnabled(failed);
+        action("actStart")->setEnabled(!failed);
+        setTaskButtons(true, false, true);
+        action("actPause")->setEnabled(false);
+        // Queue acts on a running or waiting download only.
+        action("actQueue")->setEnabled(false);
+    } else {
+        setTaskButtons(false, true, true);
+        action("actStart")->setEnabled(false);
+        action("actPause")->setEnabled(true);
+        action("actRetry")->setEnabled(false);
+        action("actQueue")->setEnabled(state == TS_DOWNLOADING);
+    }
+    action("actDelete")->setEnabled(true);
+    action("actOpenUrl")->setEnabled(true);
+}
+
+void COlvexYoutubeConverter::setMoveupMovedownState(CWTreeItem* row)
+{
+    const int count = m_taskWidget->count();
+    const int index = m_taskWidget->indexOf(row);
+    action("actMoveUp")->setEnabled(count >= 2 && index > 0);
+    action("actMoveDown")->setEnabled(count >= 2 && index >= 0 && index < count - 1);
+}
+
+void COlvexYoutubeConverter::ShowTask2()
+{
+    if (m_taskWidget->count() == 0) {
+        setAllBtnState(false);
+        setWidgetVisible(true, false, false);
+        return;
+    }
+    setActionEnabled();
+    setWidgetVisible(false, false, true);
+    if (CWTreeItem* row = m_taskWidget->currentItem()) {
+        applyRowRule(row);
+        action("actMoveUp")->setEnabled(false);
+        action("actMoveDown")->setEnabled(m_taskWidget->count() >= 2);
+    }
+}
+
+void COlvexYoutubeConverter::SelectMore()
+{
+    bool start = false;
+    bool pause = false;
+    for (CWTreeItem* row : m_taskWidget->selectedItems()) {
+        start = start || isOneOf(row->getItemState(), {2, 3, 4});
+        pause = pause || IsActiveDownload(row->getItemState());
+    }
+    setTaskButtons(start, pause, true);
+}
+
+// ---- start and close ----
+
+void COlvexYoutubeConverter::LoadVideoInfo()
+{
+    m_pDown->LoadFromFile(g_Config->GetXMLFile());
+    const int count = m_pDown->count();
+    struct Row {
+        CDownloadInfo info;
+        int state;
+        int progress;
+    };
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        CXMLInfo* record = m_pDown->item(i);
+        int state = m_pDown->getState(record);
+        // Nothing runs at start: a task stored as downloading or queued (the program ended
+        // without its close path) shows as not started, so Start works on it.
+        if (IsActiveDownload(state)) state = TS_INITIAL;
+        m_scratch = CDownloadInfo();
+        m_scratch.dtDate = m_pDown->getDownLoadDate(record);
+        m_scratch.strDownUrl = m_pDown->getOrgWebSite(record);
+        m_scratch.llSize = m_pDown->getVideoSize(record);
+        m_scratch.strTitle = m_pDown->getTitle(record);
+        m_scratch.strMD5 = m_pDown->getMD5(record);
+        m_scratch.strFileName = m_pDown->getSaveAsFileName(record);
+        m_scratch.llDuration = m_pDown->getDuration(record);
+        m_scratch.strSavePath = m_pDown->getSaveAsPath(record);
+        m_scratch.strPerfileName =
+            state == TS_FINISHED ? m_pDown->getSaveAsExt(record) : m_pDown->getProFileExt(record);
+        m_scratch.strImgPath = m_pDown->getImagePath(record);
+        m_scratch.nFileId = -1;
+        m_scratch.bOrgFormat = m_pDown->getOrgFormat(record);
+        if (state == TS_FINISHED && m_pDown->getDownLoadNow(record) == 1) {
+            addLibraryItem(&m_scratch);
+            continue;
+        }
+        rows.push_back({m_scratch, state, m_pDown->getProgress(record)});
+    }
+    // Each record goes on top of the ones before it, so the newest is first. The rows are
+    // appended newest first, which gives that order without moving every row at each insert.
+    m_taskWidget->setUpdatesEnabled(false);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        CWTreeItem* row = m_taskWidget->insertTaskItemDown(
+            &it->info, it->info.strPerfileName, 1, m_taskWidget->count(),
+            static_cast<TStateInfo>(it->state), it->progress);
+        row->setisDownload(0);
+        m_taskWidget->setProgress(row, it->progress, it->state != TS_CONVERT_INTERRUPTED);
+    }
+    m_taskWidget->setUpdatesEnabled(true);
+    if (m_taskWidget->count() > 0) m_taskWidget->setCurrentItem(m_taskWidget->item(0));
+    if (count > 0)
+        ShowTask();
+    else
+        setAllBtnState(false);
+    m_taskWidget->setTreeViewStype(false, false);
+}
+
+void COlvexYoutubeConverter::saveDownloadItemState()
+{
+    for (int i = 0; i < m_taskWidget->count(); ++i) {
+        CWTreeItem* row = m_taskWidget->item(i);
+        CXMLInfo* record = m_pDown->getXMLInfo(row->getMD5());
+        if (!record) continue;
+        int progress = m_taskWidget->progressOf(row);
+        int state = row->getItemState();
+        switch (state) {
+            case TS_INITIAL:
+            case TS_QUEUED:
+            case TS_PAUSED:
+                state = TS_PAUSED;
+                break;
+            case TS_CONVERT_WAITING:
+                state = TS_CONVERT_INTERRUPTED;
+                break;
+            case TS_FINISHED:
+                progress = 10000;
+                break;
+            default:
+                break;
+        }
+        m_pDown->setState(record, state);
+        m_pDown->setProgress(row->getMD5(), progress);
+    }
+}

@@ -1,0 +1,219 @@
+#include "downwidget.h"
+#include "globals.h"
+
+#include <QAbstractScrollArea>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "platform/appinfo.h"
+#include "platform/config.h"
+#include "platform/sizetext.h"
+#include "platform/systemproxy.h"
+#include "progressbar.h"
+#include "skin/button.h"
+#include "skin/skinpicture.h"
+
+namespace {
+
+QLabel* iconLabel(const QString& picture, QWidget* parent, int width)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(CachedPixmap(m_ImagePath + picture));
+    label->setFixedWidth(width);
+    return label;
+}
+
+QLabel* textLabel(QWidget* parent, int width)
+{
+    auto* label = new QLabel(parent);
+    label->setFixedWidth(width);
+    return label;
+}
+
+}  // namespace
+
+CDownWidget::CDownWidget(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(781, 67);
+    m_thumb = new QLabel(this);
+    m_thumb->setFixedSize(110, 55);
+    m_thumb->setAlignment(Qt::AlignCenter);
+    m_title = textLabel(this, 350);
+    m_title->setText(tr("Please wait to get video information..."));
+    m_time = textLabel(this, 90);
+    m_size = textLabel(this, 75);
+    m_format = textLabel(this, 80);
+    m_stateIcon = new QLabel(this);
+    m_stateIcon->setFixedWidth(11);
+    m_state = textLabel(this, 120);
+    m_state->setWordWrap(true);
+    m_speed = textLabel(this, 120);
+    m_progress =
+        new CProgressBar(m_ImagePath + "skin/c_back.png", m_ImagePath + "skin/c_downloader.png",
+                         m_ImagePath + "skin/c_covert.png", this);
+    m_progress->setFixedSize(280, 12);
+    m_delete = new CButton(m_ImagePath + "skin/M_Delete.png", QString(), this, 0);
+    connect(m_delete, &CButton::clicked, this, &CDownWidget::BtnDeleteItem);
+    setVideoImage(QString());
+    m_stateIconName = "skin/ready-icon.png";
+    m_stateIcon->setPixmap(CachedPixmap(m_ImagePath + m_stateIconName));
+    m_state->setText(tr("Downloading"));
+
+    auto* first = new QHBoxLayout;
+    first->setContentsMargins(0, 0, 0, 0);
+    first->setSpacing(0);
+    first->addWidget(m_title);
+    first->addWidget(m_progress);
+    auto* second = new QHBoxLayout;
+    second->setContentsMargins(0, 0, 0, 0);
+    second->setSpacing(0);
+    second->addWidget(iconLabel("skin/time.png", this, 16));
+    second->addSpacing(4);
+    second->addWidget(m_time);
+    second->addWidget(iconLabel("skin/video.png", this, 16));
+    second->addWidget(m_size);
+    second->addWidget(iconLabel("skin/file_video.png", this, 16));
+    second->addSpacing(4);
+    second->addWidget(m_format);
+    second->addWidget(m_stateIcon);
+    second->addSpacing(4);
+    second->addWidget(m_state);
+    second->addSpacing(10);
+    second->addWidget(m_speed);
+    second->addSpacing(20);
+    second->addWidget(m_delete);
+    second->addStretch();
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(first);
+    column->addLayout(second);
+    auto* outer = new QHBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(8, 2, 0, 2);
+    outer->addWidget(m_thumb);
+    outer->addLayout(column);
+    outer->addStretch();
+}
+
+void CDownWidget::setDownloadStateString(TStateInfo state)
+{
+    TStateLook look;
+    if (!GetStateLook(state, &look)) return;
+    m_state->setText(look.label);
+    m_stateIconName = look.icon;
+    m_stateIcon->setPixmap(CachedPixmap(m_ImagePath + look.icon));
+    if (look.clearsSpeed) clearSpeed();
+    if (state != TS_FAILED) setStateReason(QString());
+}
+
+void CDownWidget::setTitleString(const QString& title)
+{
+    if (title.size() < 59) {
+        m_title->setText(title);
+        m_title->setToolTip(QString());
+    } else {
+        m_title->setText(title.left(55) + "...");
+        m_title->setToolTip(title);
+    }
+}
+
+void CDownWidget::setSizeString(long long bytes)
+{
+    QString text;
+    GetSizeString(bytes, text);
+    m_size->setText(text);
+}
+
+void CDownWidget::setTimeString(long long ms)
+{
+    QString text;
+    GetTimeString(long(ms), text, false);
+    m_time->setText(text);
+}
+
+void CDownWidget::setFormatString(const QString& format)
+{
+    m_format->setText(format);
+}
+
+void CDownWidget::setSpeedValue(double bytesPerSecond)
+{
+    const long long k = (static_cast<long long>(bytesPerSecond) * 100) / 1024;
+    const QString value = QString::number(double(k) / 100.0, 'g', 6) + "KB/s";
+    m_speed->setText(tr("Speed") + QString(": %1").arg(value));
+}
+
+void CDownWidget::clearSpeed()
+{
+    m_speed->clear();
+}
+
+void CDownWidget::setVideoImage(const QString& path)
+{
+    QPixmap pix;
+    if (!path.isEmpty() && QFileInfo::exists(path) && pix.load(path))
+        m_thumb->setPixmap(pix.scaled(110, 55, Qt::KeepAspectRatio, Qt::FastTransformation));
+    else
+        m_thumb->setPixmap(CachedPixmap(m_ImagePath + "skin/video_dis.png"));
+}
+
+void CDownWidget::setStateReason(const QString& reason)
+{
+    m_state->setToolTip(reason);
+}
+
+QString CDownWidget::titleText() const
+{
+    return m_title->text();
+}
+QString CDownWidget::sizeText() const
+{
+    return m_size->text();
+}
+QString CDownWidget::timeText() const
+{
+    return m_time->text();
+}
+QString CDownWidget::stateText() const
+{
+    return m_state->text();
+}
+QString CDownWidget::speedText() const
+{
+    return m_speed->text();
+}
+QString CDownWidget::stateReason() const
+{
+    return m_state->toolTip();
+}
+
+void CDownWidget::BtnDeleteItem()
+{
+    if (m_item) emit sglsentDeleteItem(m_item);
+}
+
+QPoint CDownWidget::mapToTree(const QPoint& pos) const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return mapTo(area->viewport(), pos);
+    return pos;
+}
+
+void CDownWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = mapToTree(event->position().toPoint());
+    if (event->button() != Qt::RightButton)
+        emit sentSeletMore(event->modifiers() == Qt::ControlModifier, pos);
+    emit sglItemClick(event->button() == Qt::RightButton, pos);
+    QWidget::mousePressEvent(event);
+}
+
+void CDownWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    emit sgltemDoubleClick(mapToTree(event->position().toPoint()));
+}

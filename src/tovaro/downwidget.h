@@ -1,0 +1,71 @@
+#pragma once
+// CDownWidget: the widget over one task row (thumbnail, title, duration, size, format, state,
+// speed, progress and a delete button).
+
+#include <QWidget>
+
+#include "stateinfo.h"
+
+class CButton;
+class CProgressBar;
+class CWTreeItem;
+class QLabel;
+
+class CDownWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit CDownWidget(QWidget* parent = nullptr);
+
+    void setDownloadStateString(TStateInfo state);
+    void setTitleString(const QString& title);
+    void setSizeString(long long bytes);
+    void setTimeString(long long ms);
+    void setFormatString(const QString& format);
+    void setSpeedValue(double bytesPerSecond);
+    void clearSpeed();
+    void setVideoImage(const QString& path);
+    // The reason of a failure, shown as the state's tool tip; empty clears it.
+    void setStateReason(const QString& reason);
+
+    void setTreeItem(CWTreeItem* item) { m_item = item; }
+    CWTreeItem* treeItem() const { return m_item; }
+    CProgressBar* progressBar() const { return m_progress; }
+
+    // For tests and the window: the texts shown.
+    QString titleText() const;
+    QString sizeText() const;
+    QString timeText() const;
+    QString stateText() const;
+    QString stateIcon() const { return m_stateIconName; }
+    QString speedText() const;
+    QString stateReason() const;
+
+signals:
+    void sglItemClick(bool rightButton, QPoint pos);
+    void sgltemDoubleClick(QPoint pos);
+    void sentSeletMore(bool add, QPoint pos);
+    void sglsentDeleteItem(CWTreeItem* item);
+
+public slots:
+    void BtnDeleteItem();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QPoint mapToTree(const QPoint& pos) const;
+
+    CWTreeItem* m_item = nullptr;
+    QLabel* m_thumb;
+    QLabel* m_title;
+    QLabel* m_time;
+    QLabel* m_size;
+    QLabel* m_format;
+    QLabel* m_stateIcon;
+    QLabel* m_state;
+    QLabel* m_speed;
+    CProgressBar* m_progress;
+    CButton* m_delete;
+    QString m_stateIconName;
+};

@@ -1,0 +1,219 @@
+#pragma once
+// COlvexYoutubeConverter: the main window. Its members are split by concern:
+//   mainwindow.cpp       start-up, widgets, menus, layout, drops, update start, close
+//   downloadcontrol.cpp  engine events, task commands, enabling rules, rebuild and save
+//   librarycontrol.cpp   library and conversion slots (stubs until those views exist)
+
+#include <QDialog>
+#include <QPixmap>
+#include <QStringList>
+
+#include "downloadinfo.h"
+#include "formats/profiledesc.h"
+#include "stateinfo.h"
+
+class CButton;
+class CConvert;
+class CDown;
+class CPressButton;
+class CTaskWidget;
+class CWTreeItem;
+class CWelcomeWidget;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QProcess;
+class QStackedWidget;
+class QTimer;
+struct tagDownInfo;
+struct tagTMdesProgInfo;
+
+class COlvexYoutubeConverter : public QDialog {
+    Q_OBJECT
+public:
+    explicit COlvexYoutubeConverter(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~COlvexYoutubeConverter() override;
+
+    // The splash blocks construction for one to two seconds; tests and benchmarks turn it off.
+    static void setSplashEnabled(bool enabled);
+    // Decides whether the automatic update check is due and starts it.
+    void AutoUpdate();
+    void setWidgetVisible(bool welcome, bool library, bool tasks);
+
+    // The engine's events arrive here through CDown, on engine threads: only signals leave.
+    static int Download_RecvStateCallback(void* owner, const char* key, int code,
+                                          const void* payload);
+    // The converter's progress callback (conversion control).
+    static int CallBackCoverter(tagTMdesProgInfo* info, void* user);
+
+    CTaskWidget* taskWidget() const { return m_taskWidget; }
+    CWelcomeWidget* welcomeWidget() const { return m_welcome; }
+    CDown* down() const { return m_pDown; }
+    CConvert* converter() const { return m_pConvert; }
+    QMenuBar* menuBar() const { return m_menuBar; }
+    QAction* action(const QString& name) const;  // by object name, e.g. "actStart"
+    CButton* startButton() const { return m_btnStart; }
+    CButton* pauseButton() const { return m_btnPause; }
+    CButton* deleteButton() const { return m_btnDelete; }
+    QProcess* updaterProcess() const { return m_updater; }
+    QStringList updaterArguments() const;
+    QString updaterProgram() const;
+    CWTreeItem* getTreeItem(const QString& key) const;
+    // The text the add-URL dialog was last opened with, and how often it was opened.
+    QString lastAddUrlText() const { return m_lastAddUrlText; }
+    int addUrlShownCount() const { return m_addUrlShown; }
+
+signals:
+    void sglUpdateDownloadUI(QString szTaskID, int state, double Value);
+    void sglUpdateInfo(QString str);
+    void sglUpdateImgMap(QString szTaskID);
+    void sglUpdateSpeed(QString szTaskID, double dlValue);
+    void sglUpdateVideoSize(QString szTaskID, double dlValue);
+    void sendChangeState(QString szTaskID, QString strError, int state);
+    void sglUpdateItemStart(QString szTaskID);
+    void sglUpdateItemCovertUI(QString szTaskID, int nFileID, int iWorkId);
+    void sglReStartConverter(CWTreeItem* pItem);
+    // The code-4 hand-over, queued right after the progress signal of the same event.
+    void sglConvertHandOver(QString szTaskID);
+
+public slots:
+    // Window (mainwindow.cpp).
+    void showAddUrlUi();
+    void ShowTask();
+    void changeLiState();
+    void changeShState();
+    void showAbout();
+    void showUpdate(bool);
+    void linkSupport();
+    void linkOnline();
+    void linkFaceBook();
+    void linkTwitter();
+    void SplashDlgCloseSlot();
+    void showSetProxy();
+    void setDownProxy();
+    void ProfileChanged(QImage*, QString);
+
+    // Download control (downloadcontrol.cpp).
+    void DownloadVideoFile(QStringList HttpList, Profile_Desc desc, QString strSavePath,
+                           QString strPerfile, int nDownLoadNow, bool bOrgFormat);
+    void updateDownloadPercent(QString key, int state, double value);
+    void UpdateVideoInfo(QString key);
+    void updateDownListInfo(CDownloadInfo* info);
+    void updateImgMapUI(QString key);
+    void updateSpeedUi(QString key, double speed);
+    void updateVideoSizeUi(QString key, double size);
+    void ChangeItemState(QString key, QString text, int state);
+    void updateItemStartUi(QString key);
+    void convertHandOver(QString key);
+    void TaskItemStart(CWTreeItem* item);
+    void TaskItemPause(CWTreeItem* item);
+    void DownloadItemDelete(CWTreeItem* item);
+    void downloadItemStart();
+    void downloadItemPause();
+    void DownloadItemDelete();
+    void DownloadItemRetry();
+    void btnTaskStart();
+    void btnTaskPause();
+    void btnTaskDelete();
+    void DownloadItemStartAll();
+    void DownloadItemPauseAll();
+    void downloadItemDeleteAll();
+    void downloadItemQueue();
+    void downloadItemMoveUp();
+    void downloadItemMoveDown();
+    void downloadItemOpenUrl();
+    void TaskItemClick(bool rightButton, QPoint pos);
+    void TaskItemDoubleClick(QPoint pos);
+    void SelectMore();
+    void setButtonState(bool b);
+    void setAllBtnState(bool b);
+    void setActionEnabled();
+    void ShowTask2();
+    void setMoveupMovedownState(CWTreeItem* item);
+
+    // Library and conversion control (librarycontrol.cpp).
+    void showLibrary();
+    void librayItemPlay2();
+    void librayItemOpenFolder();
+    void librayItemOpenUrl();
+    void librayItemRename();
+    void librayItemConvert();
+    void librayItemDelete();
+    void librayItemClear();
+    void DeleteLibrary();
+    void updateItemCovertPercent(QString key, int nFileID, int iWorkId);
+    void restartConverter(CWTreeItem* item);
+
+public:
+    bool isHaveDownloaded(const QString& key);
+    bool DeleteVideo(const QString& key);
+    void LoadVideoInfo();
+    void saveDownloadItemState();
+    void saveLibItemState();
+    void CopyItem(CDownloadInfo* info, CWTreeItem* item);
+    void addLibraryItem(CDownloadInfo* info);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createWidgets();
+    void createActions();
+    void createMenus();
+    void createLayout();
+    void connectSignals();
+    void applyRowRule(CWTreeItem* item);
+    void setTaskButtons(bool start, bool pause, bool del);
+    void restartDownload(CWTreeItem* item);
+    void removeTaskEverywhere(CWTreeItem* item, bool startNext);
+    void applyListStyleAfterDelete();
+    bool libraryHasKey(const QString& key) const;
+    void probeDuration(CWTreeItem* item);
+    QAction* makeAction(const QString& name, const QString& text, const char* slot);
+
+    CDown* m_pDown = nullptr;
+    void* m_pTimeline = nullptr;
+    CConvert* m_pConvert = nullptr;
+    tagDownInfo* m_pInfo = nullptr;
+
+    QPixmap m_background;
+    CWelcomeWidget* m_welcome = nullptr;
+    CTaskWidget* m_taskWidget = nullptr;
+    QWidget* m_library = nullptr;  // the library page (conversion and library control)
+
+    CPressButton* m_tabTask = nullptr;
+    CPressButton* m_tabLibrary = nullptr;
+    CPressButton* m_btnList = nullptr;
+    CPressButton* m_btnCover = nullptr;
+    CButton* m_btnAddUrl = nullptr;
+    CButton* m_btnPlay = nullptr;
+    CButton* m_btnShow = nullptr;
+    CButton* m_btnStart = nullptr;
+    CButton* m_btnPause = nullptr;
+    CButton* m_btnDelete = nullptr;
+    CButton* m_btnDeleteLib = nullptr;
+    QStackedWidget* m_stack[4] = {};
+
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_taskMenu = nullptr;
+    QMenu* m_libraryMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QMenu* m_libraryPop = nullptr;
+
+    QString m_pendingDrop;
+    QTimer* m_addUrlTimer = nullptr;
+    QDialog* m_splash = nullptr;
+    QTimer* m_splashTimer = nullptr;
+    QProcess* m_updater = nullptr;
+
+    CDownloadInfo m_scratch;
+    QStringList waitConvertList;  // keys waiting for a conversion run
+    QStringList queuedTaskList;   // keys set aside with "Queue"
+    bool m_bLongList = false;
+    QString m_lastAddUrlText;
+    int m_addUrlShown = 0;
+};

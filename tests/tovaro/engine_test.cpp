@@ -1,0 +1,107 @@
+// The main window over the real task manager and engine: a page address added through
+// DownloadVideoFile is parsed, downloaded and copied, all through the loopback fixture server,
+// which the program picks up as the system proxy from the environment at start.
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "downwidget.h"
+#include "fixtureserver.h"
+#include "globals.h"
+#include "jobs/down.h"
+#include "mainwindow.h"
+#include "platform/appinfo.h"
+#include "taskwidget.h"
+#include "testsupport.h"
+#include "wtreeitem.h"
+
+namespace {
+
+// The information service's answer for video v1 (three formats, one thumbnail).
+const char* const kInfoBody =
+    "status=ok&title=Clip+v1&thumbnail_url=http%3A%5C%2F%5C%2Fi.example%5C%2Fvi%5C%2Fv1%5C%"
+    "2Fdefault.jpg&fmt_list=22%2F1280x720%2F9%2F0%2F115%2C43%2F640x360%2F99%2F0%2F0%2C18%2F64"
+    "0x360%2F9%2F0%2F115&url_encoded_fmt_stream_map=itag%3D18%26url%3Dhttp%253A%252F%252Fmedi"
+    "a.example%252Fvideoplayback%253Fitag%253D18%2526id%253Dv1%26sig%3DSIG18%26quality%3Dmed"
+    "ium%2Cquality%3Dmedium%26itag%3D43%26url%3Dhttp%253A%252F%252Fmedia.example%252Fvideopla"
+    "yback%253Fitag%253D43%2526id%253Dv1%26signature%3DSIG43%2Curl%3Dhttp%253A%252F%252Fmedi"
+    "a.example%252Fvideoplayback%253Fitag%253D22%2526id%253Dv1%26sig%3DSIG22%26itag%3D22%26q"
+    "uality%3Dhd720&video_id=v1";
+
+constexpr int64_t kVideoSize = 3 * 1024 * 1024 + 12345;
+
+}  // namespace
+
+class EngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addedAddressIsDownloadedAndCopied()
+    {
+        testsupport::PrivateHome home;
+        fixtures::FixtureServer server;
+        QVERIFY(server.Start());
+        server.ConfineEnvironment();
+        fixtures::Route thumb;
+        thumb.key = "http://i.example/vi/v1/default.jpg";
+        thumb.Body("jpeg v1");
+        QVERIFY(server.SetRoute(thumb));
+        fixtures::Route info;
+        info.key = "http://www.youtube.com/get_video_info?video_id=v1";
+        info.Body(kInfoBody);
+        QVERIFY(server.SetRoute(info));
+        fixtures::Route video;
+        video.key = "http://media.example/videoplayback";
+        video.seed = 7;
+        video.size = kVideoSize;
+        video.rate = 4 * 1024 * 1024;  // about a second, so progress is reported on the way
+        QVERIFY(server.SetRoute(video));
+
+        COlvexYoutubeConverter::setSplashEnabled(false);
+        g_strBundleId = AppId();
+        auto win = std::make_unique<COlvexYoutubeConverter>();
+        win->show();
+        QSignalSpy started(win.get(), &COlvexYoutubeConverter::sglUpdateItemStart);
+        QSignalSpy sizes(win.get(), &COlvexYoutubeConverter::sglUpdateVideoSize);
+        QSignalSpy progress(win.get(), &COlvexYoutubeConverter::sglUpdateDownloadUI);
+
+        const QString out = home.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        const QString page = "http://www.youtube.com/watch?v=v1";
+        win->DownloadVideoFile({page}, Profile_Desc(), out, "Original format", 1, true);
+        CWTreeItem* row = win->getTreeItem(CDown::GetURLToMD5(page));
+        QVERIFY(row);
+        QCOMPARE(win->taskWidget()->indexOf(row), 0);
+        CDownWidget* widget = win->taskWidget()->rowWidget(row);
+
+        QTRY_COMPARE_WITH_TIMEOUT(widget->stateText(), QString("Sucessful"), 60000);
+        QCOMPARE(win->taskWidget()->progressOf(row), 10000);
+        QCOMPARE(widget->titleText(), QString("Clip v1"));
+        QVERIFY(started.size() >= 1);
+        QVERIFY(sizes.size() >= 1);
+        QVERIFY(progress.size() >= 2);
+        QCOMPARE(widget->sizeText(), QString("3.01 MB"));
+
+        const QStringList files = QDir(out).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].startsWith("Clip v1."));
+        QFile copy(out + "/" + files[0]);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.readAll() == QByteArray::fromStdString(server.GeneratedBody(7, kVideoSize)));
+
+        // Every engine request went through the proxy the program took from the environment.
+        for (const fixtures::LogEntry& entry : server.Log()) QVERIFY(entry.proxied);
+
+        g_Config->setCheckShow(0);
+        win->close();
+        win.reset();
+    }
+};
+
+QTEST_MAIN(EngineTest)
+#include "engine_test.moc"

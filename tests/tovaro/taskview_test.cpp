@@ -1,0 +1,271 @@
+// The task list view: rows, their widget, the state table, the progress bar and the tree.
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "downwidget.h"
+#include "progressbar.h"
+#include "taskwidget.h"
+#include "testsupport.h"
+#include "treewidget.h"
+#include "wtreeitem.h"
+
+// Stands where the main window stands: receives the view's signals.
+class ViewParent : public QWidget {
+    Q_OBJECT
+public:
+    QList<bool> buttonStates;
+    int selectMore = 0;
+    QList<CWTreeItem*> deleted;
+
+public slots:
+    void setButtonState(bool b) { buttonStates << b; }
+    void SelectMore() { ++selectMore; }
+    void DownloadItemDelete(CWTreeItem* item) { deleted << item; }
+};
+
+class TaskViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    static CDownloadInfo info(const QString& key, const QString& title = QString())
+    {
+        CDownloadInfo i;
+        i.strMD5 = key;
+        i.strTitle = title;
+        i.strPerfileName = "flv";
+        return i;
+    }
+
+private slots:
+    void stateTable_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("clearsSpeed");
+        QTest::newRow("initial") << -1 << "Paused"
+                                 << "skin/pause-icon.png" << false;
+        QTest::newRow("downloading") << 0 << "Downloading"
+                                     << "skin/run-icon.png" << false;
+        QTest::newRow("queued") << 1 << "Queued"
+                                << "skin/ready-icon.png" << false;
+        QTest::newRow("paused") << 2 << "Paused"
+                                << "skin/pause-icon.png" << true;
+        QTest::newRow("stopped") << 3 << "Stop"
+                                 << "skin/stop-icon.png" << true;
+        QTest::newRow("failed") << 4 << "Failed"
+                                << "skin/error-icon.png" << true;
+        QTest::newRow("converting") << 5 << "Converting"
+                                    << "skin/cover-icon.png" << true;
+        QTest::newRow("convert waiting") << 6 << "Queued"
+                                         << "skin/ready-icon.png" << true;
+        QTest::newRow("convert paused") << 7 << "Paused"
+                                        << "skin/pause-icon.png" << true;
+        QTest::newRow("convert failed") << 8 << "Convert file error"
+                                        << "skin/error-icon.png" << true;
+        QTest::newRow("finished") << 9 << "Sucessful"
+                                  << "skin/success-icon.png" << false;
+        QTest::newRow("interrupted") << 10 << "Paused"
+                                     << "skin/pause-icon.png" << true;
+    }
+    void stateTable()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, label);
+        QFETCH(QString, icon);
+        QFETCH(bool, clearsSpeed);
+        CDownWidget row;
+        row.setSpeedValue(2048);
+        row.setDownloadStateString(static_cast<TStateInfo>(state));
+        QCOMPARE(row.stateText(), label);
+        QCOMPARE(row.stateIcon(), icon);
+        QCOMPARE(row.speedText().isEmpty(), clearsSpeed);
+    }
+
+    void valuesOutsideTheTableChangeNothing()
+    {
+        CDownWidget row;
+        row.setDownloadStateString(TS_FAILED);
+        row.setDownloadStateString(static_cast<TStateInfo>(11));
+        row.setDownloadStateString(static_cast<TStateInfo>(-2));
+        QCOMPARE(row.stateText(), QString("Failed"));
+    }
+
+    void titleIsCutFrom59Characters()
+    {
+        CDownWidget row;
+        const QString t58(58, 'a');
+        row.setTitleString(t58);
+        QCOMPARE(row.titleText(), t58);
+        const QString t59 = QString(55, 'b') + "cdef";
+        row.setTitleString(t59);
+        QCOMPARE(row.titleText(), QString(55, 'b') + "...");
+        bool tip = false;
+        for (QLabel* l : row.findChildren<QLabel*>()) tip = tip || l->toolTip() == t59;
+        QVERIFY(tip);
+    }
+
+    void speedText_data()
+    {
+        QTest::addColumn<double>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1023 B/s") << 1023.0 << "Speed: 0.99KB/s";
+        QTest::newRow("512 B/s") << 512.0 << "Speed: 0.5KB/s";
+        QTest::newRow("fraction cut") << 12345.9 << "Speed: 12.05KB/s";
+        QTest::newRow("large") << 5.0e9 << "Speed: 4.88281e+06KB/s";
+    }
+    void speedText()
+    {
+        QFETCH(double, bytes);
+        QFETCH(QString, text);
+        CDownWidget row;
+        row.setSpeedValue(bytes);
+        QCOMPARE(row.speedText(), text);
+    }
+
+    // Sizes are 64-bit all the way to the label.
+    void largeSizesKeepTheirValue()
+    {
+        CTaskWidget view;
+        CDownloadInfo i = info("K");
+        i.llSize = 3LL * 1024 * 1024 * 1024;
+        CWTreeItem* row = view.addTaskItemDown(&i, "flv", 1, TS_QUEUED, 0, 1);
+        QCOMPARE(view.rowWidget(row)->sizeText(), QString("3.00 GB"));
+        view.setItemVideoSize(row, 2147483648LL);
+        QCOMPARE(view.rowWidget(row)->sizeText(), QString("2.00 GB"));
+        QCOMPARE(row->getFileSize(), 2147483648LL);
+    }
+
+    void rowCreatedInitialShowsPausedAndStoresPaused()
+    {
+        CTaskWidget view;
+        CDownloadInfo i = info("K", "Title");
+        CWTreeItem* row = view.addTaskItemDown(&i, "flv", 1, TS_INITIAL, 1234, -1);
+        QCOMPARE(row->getItemState(), TS_PAUSED);
+        QCOMPARE(view.rowWidget(row)->stateText(), QString("Paused"));
+        QCOMPARE(view.rowWidget(row)->stateIcon(), QString("skin/pause-icon.png"));
+        QCOMPARE(view.progressOf(row), 1234);
+        QCOMPARE(row->getDownloadMode(), -1);
+        QCOMPARE(view.rowWidget(row)->titleText(), QString("Title"));
+    }
+
+    void newRowsGoOnTopAndBecomeCurrent()
+    {
+        CTaskWidget view;
+        CDownloadInfo a = info("A"), b = info("B"), c = info("C");
+        view.addTaskItemDown(&a, "", 1, TS_QUEUED, 0, 1);
+        CWTreeItem* rb = view.addTaskItemDown(&b, "", 1, TS_QUEUED, 0, 1);
+        QCOMPARE(view.item(0)->getMD5(), QString("B"));
+        QCOMPARE(view.currentItem(), rb);
+        view.insertTaskItemDown(&c, "", 1, 2, TS_FAILED, 0);
+        QCOMPARE(view.item(2)->getMD5(), QString("C"));
+        QCOMPARE(view.item(2)->getItemState(), TS_FAILED);
+        CWTreeItem* first = view.item(0);
+        view.DeleteTaskItem(&first);
+        QVERIFY(first == nullptr);
+        QCOMPARE(view.count(), 2);
+        QCOMPARE(view.item(0)->getMD5(), QString("A"));
+    }
+
+    void progressIsCappedAtTheMaximum()
+    {
+        CProgressBar bar("skin/c_back.png", "skin/c_downloader.png", "skin/c_covert.png");
+        bar.setProgressValue(12000);
+        QCOMPARE(bar.getProgressValue(), 10000);
+        bar.setProgressValue(2500);
+        QCOMPARE(bar.getProgressValue(), 2500);
+        QVERIFY(bar.isDownloadState());
+        bar.setDownloadState(false);
+        QVERIFY(!bar.isDownloadState());
+    }
+
+    void updateItemInfoNeedsATitle()
+    {
+        CTaskWidget view;
+        CDownloadInfo i = info("K");
+        CWTreeItem* row = view.addTaskItemDown(&i, "", 1, TS_QUEUED, 0, 1);
+        CDownloadInfo update = info("K");
+        update.strFileName = "/x/file.flv";
+        view.updateItemInfo(row, &update);
+        QVERIFY(row->getFileName().isEmpty());
+        update.strTitle = "Known";
+        update.llDuration = 3723000;
+        view.updateItemInfo(row, &update);
+        QCOMPARE(row->getFileName(), QString("/x/file.flv"));
+        QCOMPARE(view.rowWidget(row)->titleText(), QString("Known"));
+        QCOMPARE(view.rowWidget(row)->timeText(), QString("01:02:03"));
+    }
+
+    void deleteButtonAndTreeSignalsReachTheParent()
+    {
+        ViewParent parent;
+        auto* view = new CTaskWidget(&parent);
+        CDownloadInfo a = info("A");
+        CWTreeItem* row = view->addTaskItemDown(&a, "", 1, TS_QUEUED, 0, 1);
+        parent.resize(820, 460);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        view->rowWidget(row)->BtnDeleteItem();
+        QCOMPARE(parent.deleted, QList<CWTreeItem*>{row});
+
+        // A release over the empty area below the rows turns the task commands off.
+        QWidget* viewport = view->tree()->viewport();
+        const QPoint empty(100, viewport->height() - 5);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, empty);
+        QCOMPARE(parent.buttonStates, QList<bool>{false});
+        // A release after a drag reports the grown selection.
+        QMouseEvent move(QEvent::MouseMove, QPointF(empty), viewport->mapToGlobal(QPointF(empty)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+        QCOMPARE(parent.selectMore, 1);
+        QCOMPARE(parent.buttonStates.size(), 1);  // that release was over a row
+    }
+
+    void clickOnARowWidgetReportsTreePositions()
+    {
+        ViewParent parent;
+        auto* view = new CTaskWidget(&parent);
+        CDownloadInfo a = info("A"), b = info("B");
+        view->addTaskItemDown(&a, "", 1, TS_QUEUED, 0, 1);
+        CWTreeItem* top = view->addTaskItemDown(&b, "", 1, TS_QUEUED, 0, 1);
+        parent.resize(820, 460);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QSignalSpy clicks(view, &CTaskWidget::sglTaskItemClick);
+        CDownWidget* second = view->rowWidget(view->item(1));
+        QTest::mouseClick(second, Qt::RightButton, Qt::NoModifier, QPoint(200, 30));
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks[0][0].toBool(), true);
+        const QPoint at = clicks[0][1].toPoint();
+        QCOMPARE(view->tree()->itemAt(at), view->item(1));
+        Q_UNUSED(top);
+    }
+
+    void longListStyleMovesTheScrollBar()
+    {
+        CTaskWidget view;
+        for (int i = 0; i < 12; ++i) {
+            CDownloadInfo r = info(QString::number(i));
+            view.addTaskItemDown(&r, "", 1, TS_QUEUED, 0, 1);
+        }
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setTreeViewStype(true, true);
+        QCOMPARE(view.tree()->styleSheet(), QString("QTreeView {margin: 0 1 0 0;}"));
+        auto* bar = view.tree()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        view.setTreeViewStype(true, false);
+        QCOMPARE(bar->value(), bar->minimum());
+        view.setTreeViewStype(false, false);
+        QCOMPARE(view.tree()->styleSheet(), QString("QTreeView {margin: 0 8 0 8;}"));
+    }
+};
+
+QTEST_MAIN(TaskViewTest)
+#include "taskview_test.moc"

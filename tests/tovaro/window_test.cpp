@@ -1,0 +1,864 @@
+// The main window over the real task manager and the fake engine: engine events arrive on
+// threads of their own, as they do from the engine; commands and enabling run as the user
+// drives them.
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+#include "downwidget.h"
+#include "fakeengine/fakeengine.h"
+#include "globals.h"
+#include "jobs/down.h"
+#include "mainwindow.h"
+#include "platform/appinfo.h"
+#include "progressbar.h"
+#include "skin/button.h"
+#include "splashdlg.h"
+#include "taskwidget.h"
+#include "testsupport.h"
+#include "treewidget.h"
+#include "welcomewidget.h"
+#include "wtreeitem.h"
+
+namespace {
+
+QString page(int n)
+{
+    return QString("http://www.youtube.com/watch?v=w%1").arg(n);
+}
+
+std::string key(int n)
+{
+    return CDown::GetURLToMD5(page(n)).toStdString();
+}
+
+fake::Engine& engine()
+{
+    return fake::Engine::instance();
+}
+
+// Requests the engine was asked for with this task key.
+int requestsFor(const std::string& k)
+{
+    int n = 0;
+    for (int i = 0; i < engine().requestCount(); ++i) n += engine().request(i).taskId == k;
+    return n;
+}
+
+// Receives the URLs the window opens.
+// A struct, so the test list finds WindowTest as the one QObject test class of this file.
+struct UrlSink : QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::PrivateHome> m_home;
+    std::unique_ptr<COlvexYoutubeConverter> m_win;
+    QString m_saveDir;
+
+    COlvexYoutubeConverter* open()
+    {
+        m_win = std::make_unique<COlvexYoutubeConverter>();
+        // The previous window's close stopped its downloads for good, which refuses the next
+        // start in this process once; a plain stop clears that, as a new program run would.
+        m_win->down()->Stop(QString(), false);
+        m_win->show();
+        return m_win.get();
+    }
+
+    // The close path without the question, then the destruction.
+    void closeWindow()
+    {
+        g_Config->setCheckShow(0);
+        m_win->close();
+        m_win.reset();
+    }
+
+    void add(QList<int> pages, int mode = 1, bool original = true)
+    {
+        QStringList list;
+        for (int n : pages) list << page(n);
+        m_win->DownloadVideoFile(list, Profile_Desc(), m_saveDir, "Original format", mode,
+                                 original);
+    }
+
+    CWTreeItem* row(int n) const { return m_win->getTreeItem(QString::fromStdString(key(n))); }
+    CDownWidget* widget(int n) const { return m_win->taskWidget()->rowWidget(row(n)); }
+    void deliver(int n, int code, double value = 0, const char* text = nullptr)
+    {
+        engine().deliverOnThread(key(n), code, value, text);
+    }
+    // Waits until every event queued so far has reached its slot.
+    void drain() { QTest::qWait(0), QCoreApplication::processEvents(); }
+    // The maximum of simultaneous downloads, set as the options dialog sets it: it takes
+    // effect when the dialog closes.
+    void setMaximum(int n)
+    {
+        g_Config->setUseMaxRun(1);
+        g_Config->setMaxRunValue(n);
+        testsupport::ModalAnswerer answer;
+        answer.answer(0);
+        m_win->showSetProxy();
+        QCOMPARE(answer.lastClass(), QString("COptionSetting"));
+    }
+
+    // A drag that enters the window and is dropped, as the window system delivers it.
+    void drop(QMimeData* data)
+    {
+        const QPoint at(400, 300);
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_win.get(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_win.get(), &move);
+        QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_win.get(), &dropped);
+    }
+    void setState(int n, int state)
+    {
+        m_win->taskWidget()->setItemState(row(n), static_cast<TStateInfo>(state), false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        COlvexYoutubeConverter::setSplashEnabled(false);
+        g_strBundleId = AppId();
+        qunsetenv("http_proxy");
+        qunsetenv("HTTP_PROXY");
+    }
+
+    void init()
+    {
+        engine().reset();
+        m_home = std::make_unique<testsupport::PrivateHome>();
+        m_saveDir = m_home->path() + "/out";
+        QDir().mkpath(m_saveDir);
+        open();
+    }
+
+    void cleanup()
+    {
+        if (m_win) closeWindow();
+        engine().reset();
+        m_home.reset();
+    }
+
+    void startsOnTheWelcomePageWithTheTaskCommandsOff()
+    {
+        QVERIFY(m_win->welcomeWidget()->isVisible());
+        QVERIFY(!m_win->taskWidget()->isVisible());
+        QVERIFY(!m_win->startButton()->isEnabled());
+        QVERIFY(!m_win->pauseButton()->isEnabled());
+        QVERIFY(!m_win->deleteButton()->isEnabled());
+        QCOMPARE(m_win->minimumSize(), m_win->maximumSize());
+        QStringList menus;
+        for (QAction* a : m_win->menuBar()->actions()) menus << a->text();
+        QCOMPARE(menus, (QStringList{"Task", "Library", "Help"}));
+        QCOMPARE(m_win->action("actQuit")->shortcut(), QKeySequence("Ctrl+Q"));
+        QCOMPARE(m_win->action("actAddUrl")->shortcut(), QKeySequence("Alt+A"));
+        // Escape never closes the window.
+        QTest::keyClick(m_win.get(), Qt::Key_Escape);
+        QVERIFY(m_win->isVisible());
+    }
+
+    void addingPutsRowsOnTopAsQueued()
+    {
+        add({1, 2, 3});
+        QCOMPARE(m_win->taskWidget()->count(), 3);
+        QCOMPARE(m_win->taskWidget()->item(0)->getMD5().toStdString(), key(3));
+        QCOMPARE(widget(1)->stateText(), QString("Queued"));
+        QVERIFY(m_win->taskWidget()->isVisible());
+        QVERIFY(!m_win->welcomeWidget()->isVisible());
+        QCOMPARE(requestsFor(key(1)), 1);
+    }
+
+    void eventTable_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("progress");
+        auto row = [](const char* name, int code, double value, const char* state,
+                      const char* speed = "Speed: 2KB/s", const char* size = "0KB",
+                      int progress = 1000) {
+            QTest::newRow(name) << code << value << QString(state) << QString(speed)
+                                << QString(size) << progress;
+        };
+        // Each row starts downloading at 10 % with a speed shown.
+        row("-1 none ends the task", -1, 0, "Failed", "");
+        row("0 parse start", 0, 0, "Downloading");
+        row("1 parse success", 1, 0, "Downloading");
+        row("2 parse fail", 2, 0, "Failed", "");
+        row("3 start", 3, 0, "Downloading");
+        row("5 progress", 5, 42.57, "Downloading", "Speed: 2KB/s", "0KB", 4257);
+        row("6 speed", 6, 5120, "Downloading", "Speed: 5KB/s");
+        row("6 speed below one byte", 6, 0.7, "Downloading");
+        row("7 download fail", 7, 0, "Failed", "");
+        row("10 thumbnail fail of a video task", 10, 0, "Downloading");
+        row("11 favicon", 11, 0, "Downloading");
+        row("12 favicon fail", 12, 0, "Downloading");
+        row("13 size of 3 GiB", 13, 3.0 * 1024 * 1024 * 1024, "Downloading", "Speed: 2KB/s",
+            "3.00 GB");
+        row("14 retry", 14, 0, "Downloading");
+        row("15 resume unsupported", 15, 0, "Failed", "");
+        row("16 restart", 16, 0, "Downloading");
+        row("17 disk full", 17, 0, "Failed", "");
+        row("19 unused", 19, 0, "Failed", "");
+        row("42 unknown", 42, 0, "Downloading");
+    }
+    void eventTable()
+    {
+        QFETCH(int, code);
+        QFETCH(double, value);
+        QFETCH(QString, state);
+        QFETCH(QString, speed);
+        QFETCH(QString, size);
+        QFETCH(int, progress);
+        add({1});
+        deliver(1, 3, 0, "/tmp/none.flv");
+        deliver(1, 5, 10.0);
+        deliver(1, 6, 2048);
+        QTRY_COMPARE(widget(1)->speedText(), QString("Speed: 2KB/s"));
+        deliver(1, code, value);
+        deliver(1, 11);  // a marker: once it is through, so is the event before it
+        drain();
+        QTRY_COMPARE(widget(1)->stateText(), state);
+        QCOMPARE(widget(1)->speedText(), speed);
+        QCOMPARE(widget(1)->sizeText(), size);
+        QCOMPARE(m_win->taskWidget()->progressOf(row(1)), progress);
+    }
+
+    void titleAndThumbnailReachTheRow()
+    {
+        add({1});
+        deliver(1, 8, 0, "A clip");
+        QTRY_COMPARE(widget(1)->titleText(), QString("A clip"));
+        QCOMPARE(row(1)->getFileTitle(), QString("A clip"));
+        const QString thumb = m_home->path() + "/thumb.png";
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(thumb));
+        deliver(1, 9, 0, thumb.toUtf8().constData());
+        QTRY_COMPARE(row(1)->getImgPath(), thumb);
+    }
+
+    // An information-only task ends at its thumbnail; without one it fails instead of
+    // staying queued.
+    void informationOnlyTasksEnd()
+    {
+        add({1, 2, 3}, -1);
+        const QString thumb = m_home->path() + "/thumb.png";
+        QImage(8, 8, QImage::Format_RGB32).save(thumb);
+        deliver(1, 9, 0, thumb.toUtf8().constData());
+        deliver(2, 10);
+        deliver(3, -1);
+        QTRY_COMPARE(widget(1)->stateText(), QString("Sucessful"));
+        QCOMPARE(m_win->taskWidget()->progressOf(row(1)), 10000);
+        QTRY_COMPARE(widget(2)->stateText(), QString("Failed"));
+        QTRY_COMPARE(widget(3)->stateText(), QString("Failed"));
+        // Start and Retry leave a finished information-only task alone.
+        const int before = requestsFor(key(1));
+        m_win->TaskItemStart(row(1));
+        m_win->taskWidget()->setCurrentItem(row(1));
+        m_win->DownloadItemRetry();
+        QCOMPARE(row(1)->getItemState(), TS_FINISHED);
+        QCOMPARE(requestsFor(key(1)), before);
+    }
+
+    void progressDuringAddingIsDropped()
+    {
+        add({1});
+        g_bAddDownUrl = true;
+        deliver(1, 5, 50.0);
+        g_bAddDownUrl = false;
+        deliver(1, 5, 20.0);
+        QTRY_COMPARE(m_win->taskWidget()->progressOf(row(1)), 2000);
+    }
+
+    // Late reports of a request being destroyed never bring a paused row back to running.
+    void stoppedRowsNeverShowAsRunning()
+    {
+        add({1, 2});
+        deliver(1, 3, 0, "/tmp/a.flv");
+        QTRY_COMPARE(widget(1)->stateText(), QString("Downloading"));
+        m_win->TaskItemPause(row(1));
+        QCOMPARE(widget(1)->stateText(), QString("Paused"));
+        deliver(1, 5, 60.0);
+        deliver(1, 3, 0, "/tmp/a.flv");
+        deliver(1, 6, 4096);
+        deliver(1, 7);
+        drain();
+        QTest::qWait(0);
+        QCOMPARE(widget(1)->stateText(), QString("Paused"));
+        QCOMPARE(widget(1)->speedText(), QString());
+
+        // Pause all marks downloading and queued rows paused, and Start then restarts them.
+        deliver(2, 3, 0, "/tmp/b.flv");
+        QTRY_COMPARE(widget(2)->stateText(), QString("Downloading"));
+        m_win->DownloadItemPauseAll();
+        QCOMPARE(widget(2)->stateText(), QString("Paused"));
+        deliver(2, 5, 70.0);
+        drain();
+        QCOMPARE(widget(2)->stateText(), QString("Paused"));
+        const int before = requestsFor(key(2));
+        m_win->TaskItemStart(row(2));
+        QCOMPARE(widget(2)->stateText(), QString("Queued"));
+        QCOMPARE(requestsFor(key(2)), before + 1);
+        deliver(2, 3, 0, "/tmp/b.flv");
+        QTRY_COMPARE(widget(2)->stateText(), QString("Downloading"));
+    }
+
+    void startPauseRetry_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("restarts");
+        QTest::addColumn<bool>("restartsConversion");
+        auto row = [](const char* command, int from, int to, bool restarts, bool conv = false) {
+            QTest::addRow("%s from %d", command, from)
+                << QString(command) << from << to << restarts << conv;
+        };
+        for (int s : {2, 3, 4}) row("start", s, 1, true);
+        row("start", 1, 1, false);
+        row("start", 0, 0, false);
+        row("start", 5, 5, false);
+        row("start", 9, 9, false);
+        for (int s : {6, 8, 10}) row("start", s, s, false, true);
+        row("start", 7, 7, false, true);  // no run id: the conversion starts again
+        for (int s : {2, 3, 4}) row("retry", s, 1, true);
+        row("retry", 0, 1, false);
+        row("retry", 1, 1, false);
+        row("retry", 5, 5, false);
+        row("retry", 9, 9, false);
+        row("retry", 8, 8, false, true);
+        for (int s : {2, 3, 4}) row("start all", s, 1, true);
+        row("start all", 0, 1, false);
+        row("start all", 5, 5, false);
+        row("start all", 9, 9, false);
+        row("start all", 10, 10, false, true);
+        row("pause", 0, 2, false);
+        row("pause", 1, 2, false);
+        row("pause", 5, 7, false);
+        row("pause", 6, 7, false);
+        for (int s : {2, 3, 4, 8, 9}) row("pause", s, s, false);
+        row("pause all", 0, 2, false);
+        row("pause all", 1, 2, false);
+        row("pause all", 5, 7, false);
+        row("pause all", 4, 4, false);
+        row("pause all", 9, 9, false);
+    }
+    void startPauseRetry()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, restarts);
+        QFETCH(bool, restartsConversion);
+        add({1});
+        if (from != 0 && from != 1) m_win->down()->Stop(QString::fromStdString(key(1)), false);
+        setState(1, from);
+        const int before = requestsFor(key(1));
+        QSignalSpy conversions(m_win.get(), &COlvexYoutubeConverter::sglReStartConverter);
+        m_win->taskWidget()->setCurrentItem(row(1));
+        if (command == "start") m_win->TaskItemStart(row(1));
+        if (command == "retry") m_win->DownloadItemRetry();
+        if (command == "start all") m_win->DownloadItemStartAll();
+        if (command == "pause") m_win->TaskItemPause(row(1));
+        if (command == "pause all") m_win->DownloadItemPauseAll();
+        QCOMPARE(int(row(1)->getItemState()), to);
+        QCOMPARE(requestsFor(key(1)), before + (restarts ? 1 : 0));
+        QCOMPARE(conversions.size(), restartsConversion ? 1 : 0);
+        if (command.startsWith("start") || command == "retry") {
+            QVERIFY(!m_win->startButton()->isEnabled());
+            QVERIFY(m_win->pauseButton()->isEnabled());
+        } else {
+            QVERIFY(m_win->startButton()->isEnabled());
+            QVERIFY(!m_win->pauseButton()->isEnabled());
+        }
+    }
+
+    // The row rule: buttons (start, pause, delete) and the actions for the clicked row.
+    void enablingByRowState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("expected");  // Start,Pause,Delete buttons; actions
+        // Letters: buttons S P D, actions start pause retry queue (1 on, 0 off).
+        QTest::newRow("-1") << -1 << "101 1000";
+        QTest::newRow("0") << 0 << "011 0101";
+        QTest::newRow("1") << 1 << "011 0100";
+        QTest::newRow("2") << 2 << "101 1000";
+        QTest::newRow("3") << 3 << "101 1000";
+        QTest::newRow("4") << 4 << "101 0010";
+        QTest::newRow("5") << 5 << "011 0100";
+        QTest::newRow("6") << 6 << "011 0100";
+        QTest::newRow("7") << 7 << "101 1000";
+        QTest::newRow("8") << 8 << "101 0010";
+        QTest::newRow("9") << 9 << "101 1000";
+        QTest::newRow("10") << 10 << "101 1000";
+    }
+    void enablingByRowState()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, expected);
+        add({1, 2});
+        setState(1, state);
+        QPoint at = m_win->taskWidget()->tree()->visualItemRect(row(1)).center();
+        m_win->TaskItemClick(false, at);
+        QCOMPARE(m_win->taskWidget()->currentItem(), row(1));
+        auto bit = [](bool b) { return b ? '1' : '0'; };
+        QString got;
+        got += bit(m_win->startButton()->isEnabled());
+        got += bit(m_win->pauseButton()->isEnabled());
+        got += bit(m_win->deleteButton()->isEnabled());
+        got += ' ';
+        for (const char* a : {"actStart", "actPause", "actRetry", "actQueue"})
+            got += bit(m_win->action(a)->isEnabled());
+        QCOMPARE(got, expected);
+        QVERIFY(m_win->action("actDelete")->isEnabled());
+        QVERIFY(m_win->action("actOpenUrl")->isEnabled());
+        // Row 1 is the lower of two rows: it can move up, not down.
+        QVERIFY(m_win->action("actMoveUp")->isEnabled());
+        QVERIFY(!m_win->action("actMoveDown")->isEnabled());
+    }
+
+    void selectionOfSeveralRows()
+    {
+        add({1, 2, 3});
+        setState(1, 4);
+        setState(2, 9);
+        setState(3, 9);
+        for (int n : {1, 2, 3}) row(n)->setSelected(true);
+        m_win->SelectMore();
+        QVERIFY(m_win->startButton()->isEnabled());
+        QVERIFY(!m_win->pauseButton()->isEnabled());
+        QVERIFY(m_win->deleteButton()->isEnabled());
+        m_win->setButtonState(false);
+        QVERIFY(!m_win->deleteButton()->isEnabled());
+        QVERIFY(!m_win->action("actStart")->isEnabled());
+    }
+
+    void moveUpAndDown()
+    {
+        add({1, 2, 3});  // order from the top: 3, 2, 1
+        widget(1)->setSpeedValue(1024);
+        m_win->taskWidget()->setProgress(row(1), 3300, true);
+        deliver(1, 8, 0, "Bottom clip");
+        QTRY_COMPARE(row(1)->getFileTitle(), QString("Bottom clip"));
+        m_win->taskWidget()->setCurrentItem(row(1));
+        m_win->downloadItemMoveUp();
+        QCOMPARE(m_win->taskWidget()->indexOf(row(1)), 1);
+        QCOMPARE(m_win->taskWidget()->currentItem(), row(1));
+        QCOMPARE(widget(1)->titleText(), QString("Bottom clip"));
+        QCOMPARE(m_win->taskWidget()->progressOf(row(1)), 3300);
+        QCOMPARE(row(1)->getItemState(), TS_QUEUED);
+        m_win->downloadItemMoveUp();
+        m_win->downloadItemMoveUp();  // already first: only reselected
+        QCOMPARE(m_win->taskWidget()->indexOf(row(1)), 0);
+        QCOMPARE(m_win->taskWidget()->currentItem(), row(1));
+        m_win->taskWidget()->setCurrentItem(row(2));
+        m_win->downloadItemMoveDown();
+        m_win->downloadItemMoveDown();
+        QCOMPARE(m_win->taskWidget()->indexOf(row(2)), 2);
+        // Events still reach moved rows.
+        deliver(1, 5, 50.0);
+        QTRY_COMPARE(m_win->taskWidget()->progressOf(row(1)), 5000);
+    }
+
+    void doubleClickStartsOrPauses()
+    {
+        add({1});
+        setState(1, 4);
+        m_win->taskWidget()->setCurrentItem(row(1));
+        m_win->TaskItemDoubleClick(QPoint());
+        QCOMPARE(row(1)->getItemState(), TS_QUEUED);
+        m_win->TaskItemDoubleClick(QPoint());
+        QCOMPARE(row(1)->getItemState(), TS_PAUSED);
+    }
+
+    void queueSendsTheTaskToTheBackOfTheQueue()
+    {
+        setMaximum(1);
+        add({1, 2});
+        QCOMPARE(m_win->down()->runningKeys(), QStringList{QString::fromStdString(key(1))});
+        deliver(1, 3, 0, "/tmp/a.flv");
+        QTRY_COMPARE(widget(1)->stateText(), QString("Downloading"));
+        m_win->taskWidget()->setCurrentItem(row(1));
+        m_win->downloadItemQueue();
+        QCOMPARE(widget(1)->stateText(), QString("Queued"));
+        QCOMPARE(m_win->down()->runningKeys(), QStringList{QString::fromStdString(key(2))});
+        QCOMPARE(m_win->down()->waitingKeys(), QStringList{QString::fromStdString(key(1))});
+        QVERIFY(!m_win->action("actQueue")->isEnabled());
+    }
+
+    // Whatever deletes a task leaves no request, waiting entry or record behind.
+    void deletingLeavesNothingBehind()
+    {
+        setMaximum(1);
+        add({1, 2, 3, 4});
+        QCOMPARE(m_win->down()->waitingKeys().size(), 3);
+        g_Config->setCheckShow(1);
+        testsupport::ModalAnswerer answer;
+        answer.answer(3);
+        m_win->DownloadItemDelete(row(2));  // a waiting task
+        QCOMPARE(answer.answered(), 1);
+        QVERIFY(!m_win->down()->waitingKeys().contains(QString::fromStdString(key(2))));
+        QVERIFY(!m_win->down()->getXMLInfo(QString::fromStdString(key(2))));
+
+        // The duplicate question's "Yes" replaces the task: it is queued once.
+        answer.answer(3);
+        add({3});
+        QCOMPARE(answer.lastTitle(), QString("Duplicated task detected"));
+        QCOMPARE(m_win->down()->waitingKeys().count(QString::fromStdString(key(3))), 1);
+        QCOMPARE(m_win->taskWidget()->count(), 3);
+
+        answer.answer(3);
+        m_win->downloadItemDeleteAll();
+        QCOMPARE(m_win->taskWidget()->count(), 0);
+        QVERIFY(m_win->down()->waitingKeys().isEmpty());
+        QVERIFY(m_win->down()->runningKeys().isEmpty());
+        QVERIFY(!m_win->down()->HaveDownloadingTask());
+        QCOMPARE(m_win->down()->count(), 0);
+        QVERIFY(m_win->welcomeWidget()->isVisible());
+        QVERIFY(!m_win->action("actDeleteAll")->isEnabled());
+    }
+
+    void duplicateAnsweredNoIsSkipped()
+    {
+        add({2});
+        testsupport::ModalAnswerer answer;
+        answer.answer(4);
+        add({1, 2, 3});
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(m_win->taskWidget()->count(), 3);
+        QCOMPARE(m_win->taskWidget()->item(0)->getMD5().toStdString(), key(3));
+        QCOMPARE(requestsFor(key(2)), 1);
+    }
+
+    void deletingRowsSwitchesListStyleAndWelcome()
+    {
+        g_Config->setCheckShow(0);
+        add({1, 2, 3, 4, 5, 6, 7, 8});
+        m_win->DownloadItemDelete(row(8));
+        QCOMPARE(m_win->taskWidget()->tree()->styleSheet(),
+                 QString("QTreeView {margin: 0 1 0 0;}"));
+        m_win->DownloadItemDelete(row(7));
+        QCOMPARE(m_win->taskWidget()->tree()->styleSheet(),
+                 QString("QTreeView {margin: 0 8 0 8;}"));
+        for (int n = 1; n <= 6; ++n) m_win->DownloadItemDelete(row(n));
+        QVERIFY(m_win->welcomeWidget()->isVisible());
+    }
+
+    void emptyOutputFolderIsRefused()
+    {
+        testsupport::ModalAnswerer answer;
+        answer.answer(1);
+        m_win->DownloadVideoFile({page(1)}, Profile_Desc(), "/", "Original format", 1, true);
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(m_win->taskWidget()->count(), 0);
+        QCOMPARE(engine().requestCount(), 0);
+    }
+
+    // The original-format copy is the product: a missing copy is a failure with its reason;
+    // a made one finishes the row. The hand-over runs on the GUI thread (it asserts so).
+    void finishedDownloadIsHandedOver()
+    {
+        add({1, 2});
+        const QString work = g_Config->GetSourceFile();
+        const QString file1 = work + "/" + QString::fromStdString(key(1)) + ".flv";
+        QFile f(file1);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'v'));
+        f.close();
+        deliver(1, 8, 0, "Good clip");
+        deliver(1, 3, 0, file1.toUtf8().constData());
+        deliver(1, 4, 0, file1.toUtf8().constData());
+        QTRY_COMPARE(widget(1)->stateText(), QString("Sucessful"));
+        QCOMPARE(m_win->taskWidget()->progressOf(row(1)), 10000);
+        QVERIFY(QFile::exists(m_saveDir + "/Good clip.flv"));
+
+        const QString missing = work + "/gone.flv";
+        deliver(2, 3, 0, missing.toUtf8().constData());
+        deliver(2, 4, 0, missing.toUtf8().constData());
+        QTRY_COMPARE(widget(2)->stateText(), QString("Failed"));
+        QVERIFY(!widget(2)->stateReason().isEmpty());
+    }
+
+    void durationIsProbedFromHalfAMebibyteOnce()
+    {
+        add({1, 2});
+        auto write = [&](int n, qint64 size) {
+            const QString path = m_home->path() + QString("/f%1.flv").arg(n);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.resize(size);
+            return path;
+        };
+        const QString small = write(1, 524287);
+        const QString big = write(2, 524288);
+        deliver(1, 3, 0, small.toUtf8().constData());
+        deliver(2, 3, 0, big.toUtf8().constData());
+        deliver(1, 5, 1.0);
+        deliver(2, 5, 1.0);
+        QTRY_COMPARE(m_win->taskWidget()->progressOf(row(2)), 100);
+        QTRY_COMPARE(m_win->taskWidget()->progressOf(row(1)), 100);
+        QVERIFY(!row(1)->getVideoTime());
+        QVERIFY(row(2)->getVideoTime());  // tried once for this run, not at every event
+        // A new run probes again.
+        deliver(2, 16);
+        QTRY_VERIFY(!row(2)->getVideoTime());
+    }
+
+    void checkSourcePageOpensOnlyWebPages()
+    {
+        UrlSink sink;
+        for (const char* scheme : {"http", "https", "file", "ftp", "javascript"})
+            QDesktopServices::setUrlHandler(scheme, &sink, "open");
+        const QStringList addresses{"file:///etc/passwd", "javascript:alert(1)",
+                                    "ftp://example.com/x", page(1)};
+        m_win->DownloadVideoFile(addresses, Profile_Desc(), m_saveDir, "", 1, true);
+        for (const QString& a : addresses) {
+            m_win->taskWidget()->setCurrentItem(m_win->getTreeItem(CDown::GetURLToMD5(a)));
+            m_win->downloadItemOpenUrl();
+        }
+        QCOMPARE(sink.opened, QList<QUrl>{QUrl(page(1))});
+        for (const char* scheme : {"http", "https", "file", "ftp", "javascript"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    void droppedAddressesOpenTheDialogOnceWithTheLast()
+    {
+        testsupport::ModalAnswerer answer;
+        answer.answer(0);
+        QMimeData data;
+        data.setText("http://a.example/1 \n http://b.example/2\thttp://c.example/3 ");
+        drop(&data);
+        QTRY_COMPARE(m_win->addUrlShownCount(), 1);
+        QCOMPARE(m_win->lastAddUrlText(), QString("http://c.example/3"));
+        QTRY_COMPARE(answer.answered(), 1);
+        QVERIFY(m_win->acceptDrops());
+
+        QMimeData noText;
+        noText.setData("application/octet-stream", "x");
+        drop(&noText);
+        answer.answer(0);
+        m_win->showAddUrlUi();  // opens with nothing pending
+        QCOMPARE(m_win->lastAddUrlText(), QString());
+        QCOMPARE(m_win->addUrlShownCount(), 2);
+    }
+
+    // Closing writes each row's state; the next start rebuilds the rows from the history.
+    void restartRestoresRowsAndStates()
+    {
+        add({1, 2, 3, 4});
+        add({5}, -1);
+        deliver(1, 3, 0, "/tmp/a.flv");
+        deliver(1, 5, 25.0);
+        deliver(2, 7);
+        const QString thumb = m_home->path() + "/t.png";
+        QImage(8, 8, QImage::Format_RGB32).save(thumb);
+        deliver(5, 8, 0, "Info only");
+        deliver(5, 9, 0, thumb.toUtf8().constData());
+        QTRY_COMPARE(widget(5)->stateText(), QString("Sucessful"));
+        QTRY_COMPARE(widget(2)->stateText(), QString("Failed"));
+        QTRY_COMPARE(m_win->taskWidget()->progressOf(row(1)), 2500);
+        setState(3, 5);  // a conversion running at close
+        setState(4, 6);  // a conversion waiting at close
+        closeWindow();
+
+        open();
+        QCOMPARE(m_win->taskWidget()->count(), 5);
+        QCOMPARE(widget(1)->stateText(), QString("Paused"));
+        QCOMPARE(row(1)->getItemState(), TS_PAUSED);
+        QCOMPARE(m_win->taskWidget()->progressOf(row(1)), 2500);
+        QCOMPARE(row(2)->getItemState(), TS_FAILED);
+        QCOMPARE(row(3)->getItemState(), TS_CONVERT_INTERRUPTED);
+        QCOMPARE(row(4)->getItemState(), TS_CONVERT_INTERRUPTED);
+        QCOMPARE(widget(5)->stateText(), QString("Sucessful"));
+        QCOMPARE(widget(5)->titleText(), QString("Info only"));
+        QVERIFY(m_win->taskWidget()->isVisible());
+        // Nothing runs after a start until the user says so.
+        QVERIFY(!m_win->down()->HaveDownloadingTask());
+        m_win->TaskItemStart(row(1));
+        QCOMPARE(row(1)->getItemState(), TS_QUEUED);
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("checkShow");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("asked, cancel") << 1 << 2 << true << false;
+        QTest::newRow("asked, quit") << 1 << 1 << true << true;
+        QTest::newRow("not asked") << 0 << 2 << false << true;
+    }
+    void closeQuestion()
+    {
+        QFETCH(int, checkShow);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closes);
+        add({1});
+        deliver(1, 3, 0, "/tmp/a.flv");
+        QTRY_COMPARE(widget(1)->stateText(), QString("Downloading"));
+        g_Config->setCheckShow(checkShow);
+        testsupport::ModalAnswerer answerer;
+        if (asked) answerer.answer(answer);
+        m_win->action("actQuit")->trigger();  // Quit takes the close path
+        QCOMPARE(answerer.answered(), asked ? 1 : 0);
+        QCOMPARE(m_win->isVisible(), !closes);
+        if (!closes) {
+            QCOMPARE(widget(1)->stateText(), QString("Downloading"));
+            QVERIFY(m_win->down()->HaveDownloadingTask());
+            QCOMPARE(engine().request(0).destroyCount, 0);
+            return;
+        }
+        // Every download was paused before the history was written.
+        QVERIFY(!m_win->down()->HaveDownloadingTask());
+        QCOMPARE(engine().request(0).destroyCount, 1);
+        QFile history(g_Config->GetXMLFile());
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        QVERIFY(history.readAll().contains("<State>2</State>"));
+    }
+
+    // The updater gets exactly these arguments, never a credential.
+    void updaterArguments()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + "/update";
+        const QString record = m_home->path() + "/args.txt";
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
+                         .arg(record)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        closeWindow();
+
+        qputenv("http_proxy", "http://alice:s3cret@proxy.example:3128");
+        open();
+        qunsetenv("http_proxy");
+        m_win->showUpdate(true);
+        QVERIFY(m_win->updaterProcess()->waitForFinished(10000));
+        QFile out(record);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QStringList args = QString::fromUtf8(out.readAll()).split('\n');
+        QCOMPARE(args, (QStringList{"",
+                                    "-setProxy",
+                                    "proxy.example",
+                                    "3128",
+                                    "",
+                                    "",
+                                    "",
+                                    "-url",
+                                    TOVARO_UPDATE_URL,
+                                    "-product",
+                                    "Olvex Tovaro Mac",
+                                    "-ver",
+                                    g_strVersion,
+                                    "-showerr",
+                                    "1",
+                                    "-language",
+                                    "eng",
+                                    "-lskin",
+                                    "en",
+                                    ""}));
+        QFile::remove(program);
+    }
+
+    void automaticUpdateCheck_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("monthly, 29 days") << 4 << 29 << false;
+        QTest::newRow("monthly, 30 days") << 4 << 30 << true;
+        QTest::newRow("daily, same day") << 2 << 0 << false;
+        QTest::newRow("daily, next day") << 2 << 1 << true;
+        QTest::newRow("weekly, 6 days") << 3 << 6 << false;
+        QTest::newRow("clock set back a year") << 2 << -366 << true;
+    }
+    void automaticUpdateCheck()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, daysAgo);
+        QFETCH(bool, runs);
+        g_Config->SetAutoUpdate(mode);
+        g_Config->SetDate(QDate::currentDate().addDays(-daysAgo));
+        m_win->AutoUpdate();
+        QCOMPARE(m_win->updaterProcess() != nullptr, runs);
+        QCOMPARE(g_Config->GetDate() == QDate::currentDate(), runs || daysAgo == 0);
+        if (m_win->updaterProcess()) m_win->updaterProcess()->waitForFinished(5000);
+    }
+
+    void pictures()
+    {
+        testsupport::Shot(m_win.get(), "main-welcome");
+        add({1, 2, 3, 4, 5, 6});
+        const char* titles[] = {"",
+                                "Mountain bike trail in the rain",
+                                "Cooking pasta: the whole recipe from start to finish, step by "
+                                "step and without shortcuts",
+                                "Night train",
+                                "Lecture 4: sorting",
+                                "Garden birds",
+                                "Piano"};
+        for (int n = 1; n <= 6; ++n) deliver(n, 8, 0, titles[n]);
+        deliver(1, 3, 0, "/tmp/x.flv");
+        deliver(1, 13, 734003200);
+        deliver(1, 5, 42.5);
+        deliver(1, 6, 812345);
+        deliver(2, 7);
+        deliver(4, 13, 3.2 * 1024 * 1024 * 1024);
+        QTRY_COMPARE(widget(2)->stateText(), QString("Failed"));
+        QTRY_COMPARE(widget(1)->speedText(), QString("Speed: 793.3KB/s"));
+        setState(3, 2);
+        setState(5, 5);
+        setState(6, 9);
+        m_win->taskWidget()->setProgress(row(5), 6000, false);
+        m_win->taskWidget()->setProgress(row(6), 10000, true);
+        m_win->ShowTask2();
+        testsupport::Shot(m_win.get(), "main-tasks");
+        QMenu* task = m_win->menuBar()->actions().at(0)->menu();
+        task->popup(m_win->mapToGlobal(QPoint(0, 24)));
+        QVERIFY(QTest::qWaitForWindowExposed(task));
+        testsupport::Shot(task, "menu-task");
+        task->hide();
+        QMenu* help = m_win->menuBar()->actions().at(2)->menu();
+        help->popup(m_win->mapToGlobal(QPoint(100, 24)));
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        testsupport::Shot(help, "menu-help");
+        help->hide();
+        testsupport::ModalAnswerer answer;
+        answer.answer(0, [](QWidget* about) { testsupport::Shot(about, "about"); });
+        m_win->showAbout();
+        QCOMPARE(answer.lastClass(), QString("CAboutDlg"));
+        QSplashDlg splash;
+        testsupport::Shot(&splash, "splash");
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
