@@ -48,6 +48,7 @@ public:
     // For tests: whether the sound device drives the clock, and the last peak sent to it.
     bool HasSound() const { return m_audio.IsOpen(); }
     int LastPeak() const { return m_audio.LastPeak(); }
+    int Volume() const { return m_audio.Volume(); }
 
 private:
     using Clock = std::chrono::steady_clock;
