@@ -24,6 +24,11 @@ constexpr std::chrono::milliseconds kLongestSleep{20};
 // Sound decoded ahead of the device, and pictures decoded ahead of the clock.
 constexpr int64_t kSoundAheadMs = 400;
 constexpr size_t kPicturesAhead = 3;
+// Compressed pictures read ahead: the demuxer reads on for the sound even while the pictures
+// lag behind (decoding slower than the clock drops late pictures instead of starving the sound).
+// The cap bounds memory for a file whose sound sits far from its pictures.
+constexpr size_t kPacketsAhead = 8;
+constexpr size_t kMostPackets = 1024;
 
 AVCodecContext* OpenDecoder(const AVStream* stream)
 {
@@ -203,8 +208,7 @@ void Player::Main()
             SetRunning(false);
             // A seek while paused shows the picture where it landed.
             if (m_announceSeek && !ended) {
-                while (m_pending.empty() && !m_videoEnded && ReadOne()) {
-                }
+                FillOnePicture();
                 if (!m_pending.empty()) {
                     Present(m_pending.front());
                     av_frame_free(&m_pending.front());
@@ -221,6 +225,8 @@ void Player::Main()
 
         SetRunning(true);
         while (NeedsData() && ReadOne()) {
+        }
+        while (m_pending.size() < kPicturesAhead && DecodeVideoOne()) {
         }
         const int64_t clock = ClockNow();
         PresentDue(clock);
@@ -262,7 +268,8 @@ void Player::Main()
 bool Player::NeedsData()
 {
     if (m_readEnded) return false;
-    const bool wantPictures = m_videoStream >= 0 && m_pending.size() < kPicturesAhead;
+    if (m_packets.size() >= kMostPackets) return false;
+    const bool wantPictures = m_videoStream >= 0 && m_packets.size() < kPacketsAhead;
     const bool wantSound = m_audioStream >= 0 && m_audio.QueuedMs() < kSoundAheadMs;
     return wantPictures || wantSound;
 }
@@ -275,19 +282,47 @@ bool Player::ReadOne()
         // The end, or a file cut short: what the decoders still hold is played out.
         m_readEnded = true;
         m_readFailed = r != AVERROR_EOF && !(m_format->pb && avio_feof(m_format->pb));
-        if (m_videoCodec && avcodec_send_packet(m_videoCodec, nullptr) >= 0) ReceiveVideo();
         if (m_audioCodec && avcodec_send_packet(m_audioCodec, nullptr) >= 0) ReceiveAudio();
-        m_videoEnded = m_audioEnded = true;
+        m_audioEnded = true;
         return false;
     }
     // A packet the decoder refuses is skipped, as a damaged one would be.
     if (m_packet->stream_index == m_videoStream) {
-        if (avcodec_send_packet(m_videoCodec, m_packet) >= 0) ReceiveVideo();
+        AVPacket* kept = av_packet_alloc();
+        if (kept) {
+            av_packet_move_ref(kept, m_packet);
+            m_packets.push_back(kept);
+        }
     } else if (m_packet->stream_index == m_audioStream) {
         if (avcodec_send_packet(m_audioCodec, m_packet) >= 0) ReceiveAudio();
     }
     av_packet_unref(m_packet);
     return true;
+}
+
+bool Player::DecodeVideoOne()
+{
+    if (m_videoEnded) return false;
+    if (!m_packets.empty()) {
+        AVPacket* packet = m_packets.front();
+        m_packets.pop_front();
+        if (avcodec_send_packet(m_videoCodec, packet) >= 0) ReceiveVideo();
+        av_packet_free(&packet);
+        return true;
+    }
+    if (!m_readEnded) return false;
+    // Every packet is in: the decoder gives up the pictures it still holds.
+    if (avcodec_send_packet(m_videoCodec, nullptr) >= 0) ReceiveVideo();
+    m_videoEnded = true;
+    return true;
+}
+
+void Player::FillOnePicture()
+{
+    while (m_pending.empty()) {
+        if (DecodeVideoOne()) continue;
+        if (!ReadOne() && !DecodeVideoOne()) return;
+    }
 }
 
 void Player::ReceiveVideo()
@@ -471,13 +506,16 @@ void Player::SetRunning(bool running)
 
 bool Player::Finished()
 {
-    return m_readEnded && m_pending.empty() && (m_audioStream < 0 || m_audio.QueuedMs() == 0);
+    return m_readEnded && m_videoEnded && m_pending.empty() &&
+           (m_audioStream < 0 || m_audio.QueuedMs() == 0);
 }
 
 void Player::FreeFrames()
 {
     for (AVFrame*& frame : m_pending) av_frame_free(&frame);
     m_pending.clear();
+    for (AVPacket*& packet : m_packets) av_packet_free(&packet);
+    m_packets.clear();
 }
 
 }  // namespace veska

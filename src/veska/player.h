@@ -57,6 +57,10 @@ private:
     void Main();
     // Reads and decodes one packet (or drains at the end): false when nothing is left to read.
     bool ReadOne();
+    // Decodes one waiting packet, or at the end drains the decoder: false when it did nothing.
+    bool DecodeVideoOne();
+    // Reads and decodes until a picture is waiting or the file is done (a seek while paused).
+    void FillOnePicture();
     void ReceiveVideo();
     void ReceiveAudio();
     bool NeedsData();
@@ -108,10 +112,11 @@ private:
     int m_scaleFromWidth = 0, m_scaleFromHeight = 0, m_scaleFromFormat = -1;
     int m_pictureWidth = 0, m_pictureHeight = 0;
     std::vector<unsigned char> m_picture;
-    std::deque<AVFrame*> m_pending;  // decoded pictures not yet shown, in order
+    std::deque<AVPacket*> m_packets;  // compressed pictures read, not yet decoded
+    std::deque<AVFrame*> m_pending;   // decoded pictures not yet shown, in order
     bool m_readEnded = false;
     bool m_readFailed = false;  // reading stopped on an error, not at the end
-    bool m_videoEnded = true;
+    bool m_videoEnded = true;   // the picture decoder is drained (or there is none)
     bool m_audioEnded = true;
     int64_t m_skipUntil = -1;     // after a seek: what starts before this is not shown or heard
     bool m_announceSeek = false;  // the next picture shown answers a seek
