@@ -119,7 +119,34 @@ struct Session {
     }
 };
 
-int PlayWithVeska(const std::string& clip, int seconds)
+// The count of pictures a child reports through a file; -1 when it wrote none.
+long ReadCount(const std::string& path)
+{
+    long count = -1;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &count) != 1) count = -1;
+        std::fclose(f);
+    }
+    return count;
+}
+
+// ffplay's status lines end in carriage returns; the last "fd=" is its count of dropped pictures.
+long FfplayDropped(const std::string& statsFile)
+{
+    long dropped = -1;
+    if (FILE* f = std::fopen(statsFile.c_str(), "r")) {
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+        const size_t at = text.rfind("fd=");
+        if (at != std::string::npos) dropped = std::strtol(text.c_str() + at + 3, nullptr, 10);
+    }
+    return dropped;
+}
+
+int PlayWithVeska(const std::string& clip, int seconds, const std::string& countFile)
 {
     void* timeline = CreateTimelineEx("bench", -1);
     std::string path = clip;
@@ -148,16 +175,20 @@ int PlayWithVeska(const std::string& clip, int seconds)
     }
     VeskaDestroy(player);
     DestroyTimeline(timeline);
-    std::fprintf(stderr, "  player showed %ld pictures\n", session.frames);
+    if (FILE* f = std::fopen(countFile.c_str(), "w")) {
+        std::fprintf(f, "%ld\n", session.frames);
+        std::fclose(f);
+    }
     return session.ended ? 0 : 4;
 }
 
-int PlayWithFfplay(const std::string& clip)
+int PlayWithFfplay(const std::string& clip, const std::string& statsFile)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!std::freopen(statsFile.c_str(), "w", stderr)) return 126;
     const std::string width = std::to_string(kSurfaceWidth);
     const std::string height = std::to_string(kSurfaceHeight);
-    execlp("ffplay", "ffplay", "-nostats", "-loglevel", "error", "-autoexit", "-x", width.c_str(),
+    execlp("ffplay", "ffplay", "-stats", "-loglevel", "error", "-autoexit", "-x", width.c_str(),
            "-y", height.c_str(), clip.c_str(), static_cast<char*>(nullptr));
     return 127;
 }
@@ -216,14 +247,23 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         for (int which = 0; which < 2; ++which) {
             if (!only.empty() && only != (which == 0 ? "player" : "ffplay")) continue;
-            const Times t = which == 0 ? InChild([&] { return PlayWithVeska(clip, seconds); })
-                                       : InChild([&] { return PlayWithFfplay(clip); });
+            const std::string countFile = folder + "/player-shown.txt";
+            const std::string statsFile = folder + "/ffplay-stats.txt";
+            const Times t = which == 0
+                                ? InChild([&] { return PlayWithVeska(clip, seconds, countFile); })
+                                : InChild([&] { return PlayWithFfplay(clip, statsFile); });
             if (!t.ok) {
                 std::fprintf(stderr, "%s failed\n", names[which]);
                 return 1;
             }
-            std::printf("round %d  %-16s wall %6.2f s  cpu %6.2f s  (%.3f cpu-s per s)\n",
-                        round + 1, names[which], t.wall, t.cpu, t.cpu / seconds);
+            const long shown =
+                which == 0 ? ReadCount(countFile) : seconds * 30 - FfplayDropped(statsFile);
+            std::remove(countFile.c_str());
+            std::remove(statsFile.c_str());
+            std::printf(
+                "round %d  %-16s wall %6.2f s  cpu %6.2f s  (%.3f cpu-s per s)  pictures shown "
+                "%ld of %d\n",
+                round + 1, names[which], t.wall, t.cpu, t.cpu / seconds, shown, seconds * 30);
             if (!best[which].ok || t.cpu < best[which].cpu) best[which] = t;
         }
     }
