@@ -15,10 +15,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The site parsers' seeds are the parser test fixtures: a site byte, an id, then each fixture
-# alone and all of the site's fixtures in a row (sites that fetch several documents).
+# alone and all of the site's fixtures in a row (sites that fetch several documents). The sites
+# and their order (the site byte) come from the site table.
 seed_sites() {
-  local out=$1 index=0 site file
-  for site in youtube vevo dailymotion metacafe bliptv veoh liveleak videobash funnyordie aol break; do
+  local out=$1 index=0 site file sites
+  sites=$(sed -n 's/^ *X(WEBSITE_[A-Z]*, *[A-Za-z]*, *\([a-z]*\),.*/\1/p' src/fetchcore/parser/sites/sitetable.h)
+  [ -n "$sites" ] || { echo "run.sh: no site in src/fetchcore/parser/sites/sitetable.h" >&2; exit 1; }
+  for site in $sites; do
     local folder=tests/fixtures/sites/$site
     [ "$site" = youtube ] && folder=tests/fixtures/youtube
     for file in "$folder"/*; do

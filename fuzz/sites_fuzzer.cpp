@@ -2,8 +2,9 @@
 // subclass answers each fetch with the next document of the input.
 //
 // Input: one byte choosing the site, then documents separated by "\n--8<--\n". The first
-// document is appended to the site's page address (up to its first line break); the others
-// answer the fetches in order, the last one repeating.
+// document is appended to the site's sample page address (up to its first line break); the
+// others answer the fetches in order, the last one repeating. The sites and their order come
+// from the site table.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,27 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "fetchcore/parser/sites/aol.h"
-#include "fetchcore/parser/sites/bliptv.h"
-#include "fetchcore/parser/sites/break.h"
-#include "fetchcore/parser/sites/dailymotion.h"
-#include "fetchcore/parser/sites/funnyordie.h"
-#include "fetchcore/parser/sites/liveleak.h"
-#include "fetchcore/parser/sites/metacafe.h"
-#include "fetchcore/parser/sites/veoh.h"
-#include "fetchcore/parser/sites/vevo.h"
-#include "fetchcore/parser/sites/videobash.h"
-#include "fetchcore/parser/sites/youtube.h"
+#include "fetchcore/parser/sites/sitetable.h"
 
 namespace {
 
 const char* const kSeparator = "\n--8<--\n";
+#define TOVARO_COUNT_SITE(id, Class, folder, sample) +1
+const int kSiteCount = 0 TOVARO_PARSER_SITES(TOVARO_COUNT_SITE);
+#undef TOVARO_COUNT_SITE
 
-template <class SiteParser>
-class FuzzedParser : public SiteParser {
+template <class Site>
+class FuzzedParser : public Site {
 public:
     FuzzedParser(const std::string& url, std::vector<std::string> documents)
-        : SiteParser(url), m_documents(std::move(documents))
+        : Site(url), m_documents(std::move(documents))
     {
     }
 
@@ -50,10 +44,10 @@ private:
     size_t m_next = 0;
 };
 
-template <class SiteParser>
+template <class Site>
 void Run(const std::string& page, std::vector<std::string> documents)
 {
-    FuzzedParser<SiteParser> parser(page, std::move(documents));
+    FuzzedParser<Site> parser(page, std::move(documents));
     parser.Title();
     parser.ImageUrl();
     parser.DownloadUrl();
@@ -76,40 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string suffix = parts.front().substr(0, parts.front().find_first_of("\r\n"));
     std::vector<std::string> documents(parts.begin() + 1, parts.end());
 
-    switch (data[0] % 11) {
-        case 0:
-            Run<YoutubeVideoParser>("http://www.youtube.com/watch?v=" + suffix, documents);
-            break;
-        case 1:
-            Run<VevoVideoParser>("http://www.vevo.com/watch/" + suffix, documents);
-            break;
-        case 2:
-            Run<DailymotionVideoParser>("http://www.dailymotion.com/video/" + suffix, documents);
-            break;
-        case 3:
-            Run<MetacafeVideoParser>("http://www.metacafe.com/watch/" + suffix, documents);
-            break;
-        case 4:
-            Run<BliptvVideoParser>("http://blip.tv/" + suffix, documents);
-            break;
-        case 5:
-            Run<VeohVideoParser>("http://www.veoh.com/watch/" + suffix, documents);
-            break;
-        case 6:
-            Run<LiveLeakVideoParser>("http://www.liveleak.com/view?i=" + suffix, documents);
-            break;
-        case 7:
-            Run<VideoBashVideoParser>("http://www.videobash.com/video_show/" + suffix, documents);
-            break;
-        case 8:
-            Run<FunnyordieVideoParser>("http://www.funnyordie.com/videos/" + suffix, documents);
-            break;
-        case 9:
-            Run<AolVideoParser>("http://on.aol.com/video/" + suffix, documents);
-            break;
-        default:
-            Run<BreakVideoParser>("http://www.break.com/index/" + suffix, documents);
-            break;
-    }
+    // One site per value of the first byte, in the table's order.
+    int site = data[0] % kSiteCount;
+#define TOVARO_RUN_SITE(id, Class, folder, sample) \
+    if (site-- == 0) Run<Class>(sample + suffix, documents);
+    TOVARO_PARSER_SITES(TOVARO_RUN_SITE)
+#undef TOVARO_RUN_SITE
     return 0;
 }

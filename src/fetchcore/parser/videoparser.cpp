@@ -1,5 +1,6 @@
 #include "fetchcore/parser/videoparser.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <boost/regex.hpp>
 
 #include "fetchcore/net/webrequest.h"
+#include "fetchcore/parser/sitetext.h"
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/boostutility.h"
 #include "fetchcore/support/httputility.h"
@@ -41,28 +43,17 @@ const std::string::size_type kMaxFormatNumberLength = 3;
 
 // The service and the player text escape "/" as "\/", and a "+" decoded to a blank belongs in
 // the address as "+".
-std::string CleanAddress(std::string text)
-{
-    strutil::string_replace(text, "\\/", "/");
-    strutil::string_replace(text, " ", "+");
-    return text;
-}
-
 }  // namespace
 
 VideoParser::VideoParser(std::string url)
     : Parser(std::move(url)),
-      m_pRequest(new System::Net::WebRequest(m_strPageUrl, nullptr, nullptr))
+      m_pRequest(std::make_unique<System::Net::WebRequest>(m_strPageUrl, nullptr, nullptr))
 {
-    FC_ASSERT(NULL != m_pRequest);
 }
 
 VideoParser::~VideoParser()
 {
-    if (m_pRequest != nullptr) {
-        m_pRequest->StopRequest();
-        delete m_pRequest;
-    }
+    m_pRequest->StopRequest();
 }
 
 std::string VideoParser::DownloadUrl()
@@ -118,8 +109,7 @@ std::string VideoParser::WebData(std::string url)
 
 std::string VideoParser::ParseTitle(std::string data, std::string pattern)
 {
-    if (data.empty() || pattern.empty()) return std::string();
-    return BoostUtility::SimpleRegularParse(std::move(data), std::move(pattern), 0);
+    return SearchAcrossLines(std::move(data), std::move(pattern));
 }
 
 void VideoParser::Stop()
@@ -133,6 +123,20 @@ std::string VideoParser::SimpleRegularParse(std::string strWebData, std::string 
     if (strWebData.empty() || strRegular.empty()) return std::string();
     return BoostUtility::SimpleRegularParse(std::move(strWebData), std::move(strRegular),
                                             boost::match_not_dot_newline);
+}
+
+std::string VideoParser::SearchAcrossLines(std::string strWebData, std::string strRegular)
+{
+    if (strWebData.empty() || strRegular.empty()) return std::string();
+    return BoostUtility::SimpleRegularParse(std::move(strWebData), std::move(strRegular), 0);
+}
+
+void VideoParser::TakeMatch(std::string& field, const std::string& text, const char* pattern,
+                            std::string (*clean)(std::string))
+{
+    std::string match = SearchAcrossLines(text, pattern);
+    if (match.empty()) return;
+    field = clean != nullptr ? clean(std::move(match)) : std::move(match);
 }
 
 std::string VideoParser::GetHttpData()
@@ -155,8 +159,7 @@ bool VideoParser::ParseYoutube(std::string strYoutubeUrl, std::string strExtraQu
 
 std::string VideoParser::GetYoutubeDataForUrl(std::string strYoutubeUrl, std::string strExtraQuery)
 {
-    const std::string id =
-        BoostUtility::SimpleRegularParse(strYoutubeUrl + "/", kVideoIdPattern, 0);
+    const std::string id = SearchAcrossLines(strYoutubeUrl + "/", kVideoIdPattern);
     if (id.empty()) return std::string();
 
     std::string data = GetYoutubeDataForApi(id, std::move(strExtraQuery));
@@ -199,9 +202,9 @@ bool VideoParser::AnalyzeYoutubeData(std::string strYoutubeData)
     const std::string address = AnalyzeDownloadUrl(strYoutubeData);
 
     if (!title.empty()) m_strTitle = title;
-    if (!thumbnail.empty()) m_strImageUrl = CleanAddress(thumbnail);
+    if (!thumbnail.empty()) m_strImageUrl = sitetext::Unescape(thumbnail);
     if (address.empty()) return false;
-    m_strDownloadUrl = CleanAddress(address);
+    m_strDownloadUrl = sitetext::Unescape(address);
     return true;
 }
 
@@ -248,7 +251,7 @@ std::string VideoParser::AnalyzeDownloadUrl(std::string strYoutubeData)
 
         // The stream map is encoded twice: once inside the answer and once more as a whole.
         result += kSignaturePrefix + sig;
-        result = CleanAddress(HttpUtility::UrlDecode(HttpUtility::UrlDecode(result)));
+        result = sitetext::Unescape(HttpUtility::UrlDecode(HttpUtility::UrlDecode(result)));
         if (!result.empty()) return result;
     }
     return std::string();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "fetchcore/parser/parser.h"
@@ -52,14 +53,21 @@ public:
     int HttpCode() const { return m_nHttpCode; }
     bool Failed() const { return m_bFailed; }
 
-    // Leftmost lazy search (see BoostUtility) in which "." does not match line feed, carriage
-    // return or form feed; "" for an empty text or pattern.
+    // The two flavours of the leftmost lazy search (see BoostUtility) every site uses; both give
+    // "" for an empty text or pattern. In SimpleRegularParse "." stops at line feed, carriage
+    // return and form feed; in SearchAcrossLines it matches them too.
     static std::string SimpleRegularParse(std::string strWebData, std::string strRegular);
+    static std::string SearchAcrossLines(std::string strWebData, std::string strRegular);
 
 protected:
     // Records the outcome of one fetch (HTTP status, libcurl result): the status, and failure
     // for good when the host or proxy cannot be reached, on a 4xx status or on status 0.
     void NoteFetchResult(int httpCode, int curlResult);
+
+    // Sets field to the first match of pattern in text (searched across lines), passed through
+    // clean when one is given; a text without a match leaves field as it is.
+    static void TakeMatch(std::string& field, const std::string& text, const char* pattern,
+                          std::string (*clean)(std::string) = nullptr);
 
     // The cached page when there is one; "" once failed or stopped; else WebData("").
     std::string GetHttpData();
@@ -83,7 +91,7 @@ protected:
     std::string m_strTitle;
     std::atomic<bool> m_bStop{false};  // one-way flag written by Stop() on another thread
     // Created in the constructor and never replaced, so Stop() may reach it from another thread.
-    System::Net::WebRequest* m_pRequest = nullptr;
+    const std::unique_ptr<System::Net::WebRequest> m_pRequest;
     int m_nHttpCode = -1;    // HTTP status of the last fetch; -1 before the first
     bool m_bFailed = false;  // further fetches are useless; never cleared
 };

@@ -18,26 +18,7 @@ const char* const kContentPattern = "<media:content[ ]+url[ ]*=\"(.+)\"";
 
 }  // namespace
 
-AolVideoParser::AolVideoParser(std::string url) : VideoParser(std::move(url)) {}
-
-std::string AolVideoParser::DownloadUrl()
-{
-    return Fill(m_strDownloadUrl);
-}
-std::string AolVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string AolVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string AolVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParserData(true);
-    return field;
-}
+AolVideoParser::AolVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
 std::string AolVideoParser::GetApiData()
 {

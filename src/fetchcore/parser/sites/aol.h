@@ -2,27 +2,20 @@
 
 #include <string>
 
-#include "fetchcore/parser/videoparser.h"
+#include "fetchcore/parser/siteparser.h"
 
 // AOL video pages. The page itself is never fetched: the video number in its address names
 // the video information service's document, which holds the title, the thumbnail and the file.
-class AolVideoParser : public VideoParser {
+class AolVideoParser : public SiteVideoParser<AolVideoParser> {
 public:
     explicit AolVideoParser(std::string url);
 
-    // Each runs ParserData(true) while its field is empty and no fetch failed for good.
-    std::string DownloadUrl() override;
-    std::string ImageUrl() override;
-    std::string Title() override;
-
     // Runs the site's extraction when nothing was fetched yet or bForce is set (the getters always
-    // force), fills what it finds and returns whether the video address was found.
+    // force, see SiteVideoParser), fills what it finds and returns whether the video address was
+    // found.
     bool ParserData(bool bForce);
 
     // The information service's document for the video number in the page address (fetched
     // into the page cache); "" when the address has no number or nothing came.
     std::string GetApiData();
-
-private:
-    std::string Fill(const std::string& field);
 };

@@ -6,7 +6,7 @@
 
 #include <boost/regex.hpp>
 
-#include "fetchcore/parser/sites/sitetext.h"
+#include "fetchcore/parser/sitetext.h"
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/boostutility.h"
 
@@ -36,11 +36,6 @@ const char* const kRoles[] = {"\"Source\"", "\"Blip HD 720\"", "\"Blip SD\"", "\
 const char* const kAttributePattern = "([a-zA-Z:]+)=\"([^\"]+)\"";
 const char* const kPlayerQuery = "?showplayer=20121129151840";
 
-std::string Search(const std::string& text, const std::string& pattern)
-{
-    return BoostUtility::SimpleRegularParse(text, pattern, 0);
-}
-
 // Every name="value" attribute of a media entry; a later one of the same name wins. The
 // searches run with the same lazy matching as BoostUtility::SimpleRegularParse.
 std::map<std::string, std::string> ReadAttributes(const std::string& entry)
@@ -62,47 +57,28 @@ std::map<std::string, std::string> ReadAttributes(const std::string& entry)
 
 }  // namespace
 
-BliptvVideoParser::BliptvVideoParser(std::string url) : VideoParser(std::move(url)) {}
-
-std::string BliptvVideoParser::DownloadUrl()
-{
-    return Fill(m_strDownloadUrl);
-}
-std::string BliptvVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string BliptvVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string BliptvVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParserData(true);
-    return field;
-}
+BliptvVideoParser::BliptvVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
 bool BliptvVideoParser::ParserData(bool bForce)
 {
     if (!bForce && m_bHavePageData) return !m_strDownloadUrl.empty();
 
-    std::string id = Search(m_strPageUrl + "/", kEpisodeNumberPattern);
+    std::string id = SearchAcrossLines(m_strPageUrl + "/", kEpisodeNumberPattern);
     if (id.empty()) {
         // A show or player page: its featured episode, or the player address of its episode.
         std::string link;
         const std::string page = WebData(m_strPageUrl);
         if (!page.empty()) {
-            link = Search(page, kFeaturedEpisodePattern);
+            link = SearchAcrossLines(page, kFeaturedEpisodePattern);
             if (!link.empty()) {
                 link = kFeaturedEpisodePrefix + link;
             } else {
-                link = Search(page, kOgVideoPattern);
+                link = SearchAcrossLines(page, kOgVideoPattern);
             }
-            m_strTitle = Search(page, kOgTitlePattern);
-            m_strImageUrl = Search(page, kOgImagePattern);
+            m_strTitle = SearchAcrossLines(page, kOgTitlePattern);
+            m_strImageUrl = SearchAcrossLines(page, kOgImagePattern);
         }
-        if (!link.empty()) id = Search(link + "/", kEpisodeNumberPattern);
+        if (!link.empty()) id = SearchAcrossLines(link + "/", kEpisodeNumberPattern);
         if (id.empty()) return false;
     }
 
@@ -119,12 +95,12 @@ std::string BliptvVideoParser::GetRssWebData(std::string strVideoID)
 bool BliptvVideoParser::AnalyzeBliptvRssData(std::string strRssData)
 {
     FC_ASSERT(!strRssData.empty());
-    if (m_strTitle.empty()) m_strTitle = Search(strRssData, kRssTitlePattern);
-    if (m_strImageUrl.empty()) m_strImageUrl = Search(strRssData, kRssThumbnailPattern);
+    if (m_strTitle.empty()) m_strTitle = SearchAcrossLines(strRssData, kRssTitlePattern);
+    if (m_strImageUrl.empty()) m_strImageUrl = SearchAcrossLines(strRssData, kRssThumbnailPattern);
 
     std::string entry;
     for (const char* role : kRoles) {
-        entry = Search(strRssData, sitetext::FillPattern(kMediaEntryPattern, role));
+        entry = SearchAcrossLines(strRssData, sitetext::FillPattern(kMediaEntryPattern, role));
         if (!entry.empty()) break;
     }
     if (entry.empty()) return !m_strDownloadUrl.empty();

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "fetchcore/parser/sites/sitetext.h"
+#include "fetchcore/parser/sitetext.h"
 #include "fetchcore/support/httputility.h"
 #include "fetchcore/support/strutil.h"
 
@@ -19,26 +19,7 @@ const char* const kEmbeddedYoutubePattern = "src=\"http://www.youtube.com/embed/
 
 }  // namespace
 
-BreakVideoParser::BreakVideoParser(std::string url) : VideoParser(std::move(url)) {}
-
-std::string BreakVideoParser::DownloadUrl()
-{
-    return Fill(m_strDownloadUrl);
-}
-std::string BreakVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string BreakVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string BreakVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParserData(true);
-    return field;
-}
+BreakVideoParser::BreakVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
 bool BreakVideoParser::ParserData(bool bForce)
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "fetchcore/parser/sites/sitetext.h"
+#include "fetchcore/parser/sitetext.h"
 #include "fetchcore/support/httputility.h"
 #include "fetchcore/support/strutil.h"
 

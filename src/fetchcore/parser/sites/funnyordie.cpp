@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "fetchcore/parser/sites/sitetext.h"
-#include "fetchcore/support/boostutility.h"
+#include "fetchcore/parser/sitetext.h"
 
 namespace {
 
@@ -18,26 +17,7 @@ const char* const kPlayerSourcePattern =
 
 }  // namespace
 
-FunnyordieVideoParser::FunnyordieVideoParser(std::string url) : VideoParser(std::move(url)) {}
-
-std::string FunnyordieVideoParser::DownloadUrl()
-{
-    return Fill(m_strDownloadUrl);
-}
-std::string FunnyordieVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string FunnyordieVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string FunnyordieVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParserData(true);
-    return field;
-}
+FunnyordieVideoParser::FunnyordieVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
 bool FunnyordieVideoParser::ParserData(bool bForce)
 {
@@ -49,7 +29,7 @@ bool FunnyordieVideoParser::ParserData(bool bForce)
     m_strTitle = SimpleRegularParse(page, kTitlePattern);
     const std::string thumbnail = SimpleRegularParse(page, kThumbnailPattern);
     if (!thumbnail.empty()) m_strImageUrl = sitetext::Unescape(thumbnail);
-    const std::string file = BoostUtility::SimpleRegularParse(page, kPlayerSourcePattern, 0);
+    const std::string file = SearchAcrossLines(page, kPlayerSourcePattern);
     if (!file.empty()) m_strDownloadUrl = sitetext::Unescape(file);
     return !m_strDownloadUrl.empty();
 }

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "fetchcore/parser/sites/sitetext.h"
-#include "fetchcore/support/boostutility.h"
+#include "fetchcore/parser/sitetext.h"
 #include "fetchcore/support/httputility.h"
 
 namespace {
@@ -23,33 +22,9 @@ const char* const kIframePattern =
 const char* const kYoutubeHost = "youtube.com";
 const char* const kYoutubeIdPattern = "http://www.youtube.com/embed[/?](.+)[/?]";
 
-std::string Search(const std::string& text, const std::string& pattern)
-{
-    return BoostUtility::SimpleRegularParse(text, pattern, 0);
-}
-
 }  // namespace
 
-LiveLeakVideoParser::LiveLeakVideoParser(std::string url) : VideoParser(std::move(url)) {}
-
-std::string LiveLeakVideoParser::DownloadUrl()
-{
-    return Fill(m_strDownloadUrl);
-}
-std::string LiveLeakVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string LiveLeakVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string LiveLeakVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParserData(true);
-    return field;
-}
+LiveLeakVideoParser::LiveLeakVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
 bool LiveLeakVideoParser::ParserData(bool bForce)
 {
@@ -58,15 +33,13 @@ bool LiveLeakVideoParser::ParserData(bool bForce)
     const std::string page = WebData(m_strPageUrl);
     if (page.empty()) return false;
 
-    const std::string title = Search(page, kTitlePattern);
-    if (!title.empty()) m_strTitle = title;
-    const std::string thumbnail = Search(page, kImagePattern);
-    if (!thumbnail.empty()) m_strImageUrl = sitetext::Unescape(thumbnail);
+    TakeMatch(m_strTitle, page, kTitlePattern);
+    TakeMatch(m_strImageUrl, page, kImagePattern, sitetext::Unescape);
 
-    if (!Search(page, kConfigurationPattern).empty()) {
+    if (!SearchAcrossLines(page, kConfigurationPattern).empty()) {
         for (const char* key : kFileKeys) {
             const std::string value =
-                Search(page, sitetext::FillPattern(kConfigurationValuePattern, key));
+                SearchAcrossLines(page, sitetext::FillPattern(kConfigurationValuePattern, key));
             if (value.empty()) continue;
             m_strDownloadUrl = sitetext::Unescape(HttpUtility::HtmlDecode(value));
             return true;
@@ -74,10 +47,10 @@ bool LiveLeakVideoParser::ParserData(bool bForce)
         return false;
     }
 
-    const std::string src = Search(page, kIframePattern);
+    const std::string src = SearchAcrossLines(page, kIframePattern);
     if (src.find(kYoutubeHost) == std::string::npos) return false;
     // The id is read from the first embed address anywhere in the page.
-    const std::string id = Search(page, kYoutubeIdPattern);
+    const std::string id = SearchAcrossLines(page, kYoutubeIdPattern);
     if (id.empty()) return false;
     return ParseYoutube(sitetext::YoutubeWatchUrl(id), std::string());
 }

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "fetchcore/parser/sites/sitetext.h"
-#include "fetchcore/support/boostutility.h"
+#include "fetchcore/parser/sitetext.h"
 #include "fetchcore/support/httputility.h"
 
 namespace {
@@ -26,33 +25,9 @@ const char* const kQualities[] = {"highDefinitionMP4", "MP4", "flv"};
 const char* const kKeyQuery = "?__gda__=";
 const char* const kItemIdPattern = "itemID=(.+)&";
 
-std::string Search(const std::string& text, const std::string& pattern)
-{
-    return BoostUtility::SimpleRegularParse(text, pattern, 0);
-}
-
 }  // namespace
 
-MetacafeVideoParser::MetacafeVideoParser(std::string url) : VideoParser(std::move(url)) {}
-
-std::string MetacafeVideoParser::DownloadUrl()
-{
-    return Fill(m_strDownloadUrl);
-}
-std::string MetacafeVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string MetacafeVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string MetacafeVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParserData(true);
-    return field;
-}
+MetacafeVideoParser::MetacafeVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
 bool MetacafeVideoParser::ParserData(bool bForce)
 {
@@ -61,24 +36,22 @@ bool MetacafeVideoParser::ParserData(bool bForce)
     const std::string page = WebData(m_strPageUrl);
     if (page.empty()) return false;
 
-    const std::string title = Search(page, kTitlePattern);
-    if (!title.empty()) m_strTitle = title;
-    const std::string thumbnail = Search(page, kImagePattern);
-    if (!thumbnail.empty()) m_strImageUrl = thumbnail;
+    TakeMatch(m_strTitle, page, kTitlePattern);
+    TakeMatch(m_strImageUrl, page, kImagePattern);
 
-    std::string vars = Search(page, kPlayerParametersPattern);
+    std::string vars = SearchAcrossLines(page, kPlayerParametersPattern);
     if (vars.empty()) return false;
     vars = HttpUtility::HtmlDecode(vars);
 
     std::string address;
-    if (!Search(vars, kMediaUrlPattern).empty()) {
-        const std::string mediaData = Search(vars, kMediaDataPattern);
+    if (!SearchAcrossLines(vars, kMediaUrlPattern).empty()) {
+        const std::string mediaData = SearchAcrossLines(vars, kMediaDataPattern);
         if (!mediaData.empty()) {
             for (const char* quality : kQualities) {
-                const std::string file =
-                    Search(mediaData, sitetext::FillPattern(kQualityFilePattern, quality));
-                const std::string key =
-                    Search(mediaData, sitetext::FillPattern(kQualityKeyPattern, quality));
+                const std::string file = SearchAcrossLines(
+                    mediaData, sitetext::FillPattern(kQualityFilePattern, quality));
+                const std::string key = SearchAcrossLines(
+                    mediaData, sitetext::FillPattern(kQualityKeyPattern, quality));
                 if (file.empty() || key.empty()) continue;
                 address = sitetext::Unescape(file + kKeyQuery + key);
                 break;
@@ -90,7 +63,7 @@ bool MetacafeVideoParser::ParserData(bool bForce)
         return true;
     }
 
-    const std::string id = Search(vars, kItemIdPattern);
+    const std::string id = SearchAcrossLines(vars, kItemIdPattern);
     if (id.empty()) return false;
     return ParseYoutube(sitetext::YoutubeWatchUrl(id), std::string());
 }

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "fetchcore/parser/sites/sitetext.h"
-#include "fetchcore/support/boostutility.h"
+#include "fetchcore/parser/sitetext.h"
 
 namespace {
 
@@ -19,33 +18,9 @@ const char* const kPreviewPathPattern = "\"%s\"\\s?:\\s?\"(http.+)\"\\s*[,}]";
 // Best first.
 const char* const kPreviewKeys[] = {"fullPreviewHashHighPath", "fullPreviewHashLowPath"};
 
-std::string Search(const std::string& text, const std::string& pattern)
-{
-    return BoostUtility::SimpleRegularParse(text, pattern, 0);
-}
-
 }  // namespace
 
-VeohVideoParser::VeohVideoParser(std::string url) : VideoParser(std::move(url)) {}
-
-std::string VeohVideoParser::DownloadUrl()
-{
-    return Fill(m_strDownloadUrl);
-}
-std::string VeohVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string VeohVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string VeohVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParserData(true);
-    return field;
-}
+VeohVideoParser::VeohVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
 bool VeohVideoParser::ParserData(bool bForce)
 {
@@ -54,16 +29,15 @@ bool VeohVideoParser::ParserData(bool bForce)
     const std::string page = WebData(m_strPageUrl);
     if (page.empty()) return false;
 
-    const std::string title = Search(page, kTitlePattern);
-    if (!title.empty()) m_strTitle = title;
-    const std::string thumbnail = Search(page, kImagePattern);
-    if (!thumbnail.empty()) m_strImageUrl = sitetext::Unescape(thumbnail);
+    TakeMatch(m_strTitle, page, kTitlePattern);
+    TakeMatch(m_strImageUrl, page, kImagePattern, sitetext::Unescape);
 
-    const std::string id = Search(page, kEmbeddedYoutubePattern);
+    const std::string id = SearchAcrossLines(page, kEmbeddedYoutubePattern);
     if (!id.empty()) return ParseYoutube(sitetext::YoutubeWatchUrl(id), std::string());
 
     for (const char* key : kPreviewKeys) {
-        const std::string file = Search(page, sitetext::FillPattern(kPreviewPathPattern, key));
+        const std::string file =
+            SearchAcrossLines(page, sitetext::FillPattern(kPreviewPathPattern, key));
         if (file.empty()) continue;
         m_strDownloadUrl = sitetext::Unescape(file);
         return true;

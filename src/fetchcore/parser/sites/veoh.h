@@ -2,24 +2,17 @@
 
 #include <string>
 
-#include "fetchcore/parser/videoparser.h"
+#include "fetchcore/parser/siteparser.h"
 
 // Veoh watch pages: og:title and og:image (in the "name" form of the meta tags); a YouTube
 // player embedded in the page's video player container is checked first and, when present,
 // decides alone; otherwise the page's preview paths give the file address.
-class VeohVideoParser : public VideoParser {
+class VeohVideoParser : public SiteVideoParser<VeohVideoParser> {
 public:
     explicit VeohVideoParser(std::string url);
 
-    // Each runs ParserData(true) while its field is empty and no fetch failed for good.
-    std::string DownloadUrl() override;
-    std::string ImageUrl() override;
-    std::string Title() override;
-
     // Runs the site's extraction when nothing was fetched yet or bForce is set (the getters always
-    // force), fills what it finds and returns whether the video address was found.
+    // force, see SiteVideoParser), fills what it finds and returns whether the video address was
+    // found.
     bool ParserData(bool bForce);
-
-private:
-    std::string Fill(const std::string& field);
 };

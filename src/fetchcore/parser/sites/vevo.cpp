@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "fetchcore/parser/sites/sitetext.h"
+#include "fetchcore/parser/sitetext.h"
 #include "fetchcore/support/httputility.h"
 
 namespace {
@@ -18,26 +18,7 @@ const char* const kYoutubeExtraQuery = "ps=vevo";
 
 }  // namespace
 
-VevoVideoParser::VevoVideoParser(std::string url) : VideoParser(std::move(url)) {}
-
-std::string VevoVideoParser::DownloadUrl()
-{
-    return Fill(m_strDownloadUrl);
-}
-std::string VevoVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string VevoVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string VevoVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParserData(true);
-    return field;
-}
+VevoVideoParser::VevoVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
 bool VevoVideoParser::ParserData(bool bForce)
 {

@@ -2,23 +2,10 @@
 
 #include <utility>
 
-YoutubeVideoParser::YoutubeVideoParser(std::string url) : VideoParser(std::move(url)) {}
+YoutubeVideoParser::YoutubeVideoParser(std::string url) : SiteVideoParser(std::move(url)) {}
 
-std::string YoutubeVideoParser::DownloadUrl()
+bool YoutubeVideoParser::ParserData(bool bForce)
 {
-    return Fill(m_strDownloadUrl);
-}
-std::string YoutubeVideoParser::ImageUrl()
-{
-    return Fill(m_strImageUrl);
-}
-std::string YoutubeVideoParser::Title()
-{
-    return Fill(m_strTitle);
-}
-
-std::string YoutubeVideoParser::Fill(const std::string& field)
-{
-    if (field.empty() && !m_bFailed) ParseYoutube(m_strPageUrl, std::string());
-    return field;
+    if (!bForce && m_bHavePageData) return !m_strDownloadUrl.empty();
+    return ParseYoutube(m_strPageUrl, std::string());
 }

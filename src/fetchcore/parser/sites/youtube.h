@@ -2,19 +2,15 @@
 
 #include <string>
 
-#include "fetchcore/parser/videoparser.h"
+#include "fetchcore/parser/siteparser.h"
 
 // YouTube watch pages: the three getters run the shared YouTube procedure of VideoParser on the
 // page address whenever their field is still empty and no fetch failed for good.
-class YoutubeVideoParser : public VideoParser {
+class YoutubeVideoParser : public SiteVideoParser<YoutubeVideoParser> {
 public:
     explicit YoutubeVideoParser(std::string url);
 
-    std::string DownloadUrl() override;
-    std::string ImageUrl() override;
-    std::string Title() override;
-
-private:
-    // Runs the procedure when field is empty and the parser has not failed; returns a copy.
-    std::string Fill(const std::string& field);
+    // Runs the YouTube procedure on the page address when nothing was fetched yet or bForce is
+    // set (the getters always force); returns whether the video address was found.
+    bool ParserData(bool bForce);
 };

@@ -1,5 +1,6 @@
-// What the ten site parsers share: the factory builds them without network access, a fetch that
-// fails for good ends every later fetch, and a stopped parser fetches nothing.
+// What the site parsers share: the factory builds each site's parser without network access, a
+// fetch that fails for good ends every later fetch, and a stopped parser fetches nothing. The
+// sites come from the one site table.
 
 #include <memory>
 #include <string>
@@ -8,32 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "fetchcore/parser/parserfactory.h"
-#include "fetchcore/parser/sites/aol.h"
-#include "fetchcore/parser/sites/bliptv.h"
-#include "fetchcore/parser/sites/break.h"
-#include "fetchcore/parser/sites/dailymotion.h"
-#include "fetchcore/parser/sites/funnyordie.h"
-#include "fetchcore/parser/sites/liveleak.h"
-#include "fetchcore/parser/sites/metacafe.h"
-#include "fetchcore/parser/sites/veoh.h"
-#include "fetchcore/parser/sites/vevo.h"
-#include "fetchcore/parser/sites/videobash.h"
+#include "fetchcore/parser/sites/sitetable.h"
 #include "tests/fetchcore/parser/cannedparser.h"
 
 namespace {
 
 using testing_parser::Canned;
-
-const char* const kBliptv = "http://blip.tv/cooking-show/pancakes-5678";
-const char* const kAol = "http://on.aol.com/video/surfing-517234567";
-const char* const kBreak = "http://www.break.com/video/dog-2287141";
-const char* const kDailymotion = "http://www.dailymotion.com/video/x1abc";
-const char* const kFunnyordie = "http://www.funnyordie.com/videos/0b1e/lincoln";
-const char* const kLiveLeak = "http://www.liveleak.com/view?i=f9a";
-const char* const kMetacafe = "http://www.metacafe.com/watch/8123456/trick/";
-const char* const kVeoh = "http://www.veoh.com/watch/v1234";
-const char* const kVevo = "http://www.vevo.com/watch/artist/song#USUV71200001";
-const char* const kVideoBash = "http://www.videobash.com/video_show/stunt-123456";
 
 TEST(SiteParsers, FactoryBuildsEachSiteWithoutNetwork)
 {
@@ -42,18 +23,9 @@ TEST(SiteParsers, FactoryBuildsEachSiteWithoutNetwork)
         const char* url;
         const std::type_info& type;
     };
-    const Row rows[] = {
-        {WEBSITE_VEVO, kVevo, typeid(VevoVideoParser)},
-        {WEBSITE_DAILYMOTION, kDailymotion, typeid(DailymotionVideoParser)},
-        {WEBSITE_METACAFE, kMetacafe, typeid(MetacafeVideoParser)},
-        {WEBSITE_BLIPTV, kBliptv, typeid(BliptvVideoParser)},
-        {WEBSITE_VEOH, kVeoh, typeid(VeohVideoParser)},
-        {WEBSITE_LIVELEAK, kLiveLeak, typeid(LiveLeakVideoParser)},
-        {WEBSITE_VIDEOBASH, kVideoBash, typeid(VideoBashVideoParser)},
-        {WEBSITE_FUNNYORDIE, kFunnyordie, typeid(FunnyordieVideoParser)},
-        {WEBSITE_AOL, kAol, typeid(AolVideoParser)},
-        {WEBSITE_BREAK, kBreak, typeid(BreakVideoParser)},
-    };
+#define TOVARO_SITE_ROW(id, Class, folder, sample) {id, sample, typeid(Class)},
+    const Row rows[] = {TOVARO_PARSER_SITES(TOVARO_SITE_ROW)};
+#undef TOVARO_SITE_ROW
     for (const Row& r : rows) {
         SCOPED_TRACE(r.url);
         EXPECT_EQ(GetWebSiteID(r.url), r.id);
@@ -66,10 +38,10 @@ TEST(SiteParsers, FactoryBuildsEachSiteWithoutNetwork)
 
 // Calls every getter twice on a parser whose every fetch answers 404 (or that was stopped
 // first); returns the number of fetches made.
-template <class SiteParser>
+template <class Parser>
 size_t FetchesOfAGoneSite(const char* url, bool stopFirst)
 {
-    Canned<SiteParser> parser(url);
+    Canned<Parser> parser(url);
     if (stopFirst) parser.Stop();
     for (int call = 0; call < 2; ++call) {
         EXPECT_EQ(parser.Title(), "");
@@ -84,16 +56,13 @@ TEST(SiteParsers, NotFoundEndsFetchingAndStopPreventsIt)
     for (bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "not found");
         const size_t expected = stop ? 0 : 1;
-        EXPECT_EQ(FetchesOfAGoneSite<BliptvVideoParser>(kBliptv, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<AolVideoParser>(kAol, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<BreakVideoParser>(kBreak, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<DailymotionVideoParser>(kDailymotion, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<FunnyordieVideoParser>(kFunnyordie, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<LiveLeakVideoParser>(kLiveLeak, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<MetacafeVideoParser>(kMetacafe, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<VeohVideoParser>(kVeoh, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<VevoVideoParser>(kVevo, stop), expected);
-        EXPECT_EQ(FetchesOfAGoneSite<VideoBashVideoParser>(kVideoBash, stop), expected);
+// YouTube asks its information service and then the watch page, one fetch each (its own tests
+// cover that); every other site makes its one fetch.
+#define TOVARO_EXPECT_GONE(id, Class, folder, sample)                                            \
+    EXPECT_EQ(FetchesOfAGoneSite<Class>(sample, stop), expected*(id == WEBSITE_YOUTUBE ? 2 : 1)) \
+        << #Class;
+        TOVARO_PARSER_SITES(TOVARO_EXPECT_GONE)
+#undef TOVARO_EXPECT_GONE
     }
 }
 

@@ -1,4 +1,4 @@
-#include "fetchcore/parser/sites/sitetext.h"
+#include "fetchcore/parser/sitetext.h"
 
 #include "fetchcore/support/strutil.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-// Text helpers shared by the site parsers (parser/sites/): the address clean-up, the filling of
+// Text helpers shared by the parsers: the address clean-up, the filling of
 // patterns that name a key or a quality, and the watch address handed to the YouTube logic.
 namespace sitetext {
 
