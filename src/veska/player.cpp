@@ -75,8 +75,14 @@ Player::~Player()
 
 int Player::OpenDecoders()
 {
-    if (avformat_open_input(&m_format, m_path.c_str(), nullptr, nullptr) < 0)
-        return -MDES_ERR_OPEN_FILE;
+    // A local file only: the "file:" prefix keeps a name such as "http:x" a file name, and the
+    // whitelist stops a playlist inside the file from reaching out to other protocols.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:" + m_path;
+    const int opened = avformat_open_input(&m_format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return -MDES_ERR_OPEN_FILE;
     if (avformat_find_stream_info(m_format, nullptr) < 0) return -MDES_ERR_OPEN_FILE;
     if (m_format->start_time != AV_NOPTS_VALUE)
         m_startMs = ToMilliseconds(m_format->start_time, kAvTimeBase);
