@@ -1,6 +1,5 @@
 #include "videoview/videownd.h"
 
-#include <QMutexLocker>
 #include <QPainter>
 
 #include <cstring>
@@ -21,7 +20,7 @@ void CVideoWnd::SetFrame(const unsigned char* pixels, int width, int height, int
 {
     if (!pixels || width <= 0 || height <= 0 || stride < width * 4) return;
     {
-        QMutexLocker hold(&m_lock);
+        std::lock_guard<std::mutex> hold(m_lock);
         // The buffer is reused while the size stays; a painter holding a shared copy detaches.
         if (m_frame.width() != width || m_frame.height() != height)
             m_frame = QImage(width, height, QImage::Format_RGB32);
@@ -37,14 +36,14 @@ void CVideoWnd::SetFrame(const unsigned char* pixels, int width, int height, int
 
 QImage CVideoWnd::CurrentFrame() const
 {
-    QMutexLocker hold(&m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     return m_frame.copy();
 }
 
 void CVideoWnd::Clear()
 {
     {
-        QMutexLocker hold(&m_lock);
+        std::lock_guard<std::mutex> hold(m_lock);
         m_frame = QImage();
     }
     update();
@@ -61,7 +60,7 @@ void CVideoWnd::paintEvent(QPaintEvent*)
     QImage frame;
     {
         // A shallow copy: the next SetFrame detaches instead of writing under the painter.
-        QMutexLocker hold(&m_lock);
+        std::lock_guard<std::mutex> hold(m_lock);
         frame = m_frame;
     }
     QPainter p(this);

@@ -9,10 +9,10 @@
 // the surface from another thread stops doing so before the surface is destroyed.
 
 #include <QImage>
-#include <QMutex>
 #include <QWidget>
 
 #include <atomic>
+#include <mutex>
 
 #include "videoview/videoview_export.h"
 
@@ -42,7 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    mutable QMutex m_lock;  // guards m_frame
+    // Guards m_frame. A standard mutex, so the thread sanitizer sees the hand-over.
+    mutable std::mutex m_lock;
     QImage m_frame;
     // Set by SetFrame when it emits, cleared by UpdateView.
     std::atomic<bool> m_updatePending{false};
