@@ -78,6 +78,15 @@ int Timeline::GetPathName(int mediaId, char** path)
     return 0;
 }
 
+int Timeline::GetMedia(int mediaId, Media* media)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_media.find(mediaId);
+    if (it == m_media.end()) return -MDES_ERR_INVALID_FILE_ID;
+    *media = it->second;
+    return 0;
+}
+
 int Timeline::SetExportSetting(int mediaId, const tagMdesExportSetting& setting)
 {
     const int r = CheckSetting(setting);

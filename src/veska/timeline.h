@@ -29,6 +29,8 @@ public:
     int GetDuration(int mediaId, long long* duration);
     int GetEncodedSize(int mediaId, long long* size);
     int GetPathName(int mediaId, char** path);
+    // A copy of the entry, for a player that outlives it.
+    int GetMedia(int mediaId, Media* media);
     int SetExportSetting(int mediaId, const tagMdesExportSetting& setting);
     int Run(int mediaId, const char* output, MdesProgressCallback callback, void* user);
     int Suspend(int workId);
