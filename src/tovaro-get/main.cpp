@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include <QFile>
+
+#include "platform/appinfo.h"
 #include "tovaro-get/filemode.h"
 #include "tovaro-get/options.h"
 #include "tovaro-get/pagemode.h"
@@ -98,15 +101,7 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
 
 std::string DefaultDataDir()
 {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home ? home : "") + "/.local/share";
-    }
-    return base + "/" + TOVARO_APP_ID;
+    return QFile::encodeName(AppDataFolder()).toStdString();
 }
 
 int main(int argc, char** argv)

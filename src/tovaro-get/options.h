@@ -26,5 +26,5 @@ struct Options {
 // Exit statuses: every task ended as wanted, otherwise, and a usage error.
 enum { EXIT_ALL_DONE = 0, EXIT_SOME_FAILED = 1, EXIT_USAGE = 2 };
 
-// $XDG_DATA_HOME (or ~/.local/share) + "/" + the application id: the app's own data folder.
+// The app's own data folder, as the platform layer names it (AppDataFolder()).
 std::string DefaultDataDir();

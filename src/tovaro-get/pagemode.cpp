@@ -19,6 +19,7 @@
 #include "fetchcore/download_inf.h"
 #include "formats/profilelist.h"
 #include "jobs/down.h"
+#include "platform/appinfo.h"
 #include "tovaro-get/signalwatcher.h"
 #include "transcode/convert.h"
 
@@ -275,7 +276,7 @@ int RunPageMode(const Options& options)
 
     // The converter's timeline outlives the converter's runs: it is released (which ends them
     // and waits for their threads) before the CConvert they report to goes away.
-    void* timeline = convert ? CConvertInit(TOVARO_APP_ID, -1) : nullptr;
+    void* timeline = convert ? CConvertInit(AppId().toLocal8Bit().constData(), -1) : nullptr;
     CConvert converter(timeline, &progress, &OnConvertProgress);
 
     tagDownInfo info;

@@ -1,0 +1,152 @@
+#pragma once
+// The settings of tovaro and the paths of its per-user folders (docs/formats/settings.md).
+// GUI thread only. The program's one instance is g_Config, made and deleted by the main window.
+
+#include <memory>
+
+#include <QDate>
+#include <QString>
+
+#include "platform/keychain.h"
+#include "platform/systemproxy.h"
+
+class QSettings;
+
+class Config {
+public:
+    // Finds the support folder (AppDataFolder()), moves an older layout's folder into it and
+    // rewrites the history's paths, creates the folders the program writes to, reads every key
+    // of the settings file (support folder + "/" + keyWord), and fetches the proxy password
+    // from the keychain (waiting for it at most kKeychainTimeoutMs). Failures of any of these
+    // are ignored: the affected values take their defaults. title is kept, not used.
+    Config(const QString& keyWord, const QString& title);
+    // Releases the settings object, which writes what Save() left pending. Does not Save().
+    ~Config();
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    // Writes every key from the in-memory values and stores a changed proxy password in the
+    // keychain. The "password" key is written empty once the keychain holds the password; while
+    // no keychain answers, a password from an older file is kept as it was (never a new one),
+    // and a password set during the run lives in memory only.
+    void Save();
+
+    QString GetSavePath() const { return m_strSavePath; }
+    void SetSavePath(const QString& path) { m_strSavePath = path; }
+    // History file: support folder + "/" + keyWord + ".xml".
+    QString GetXMLFile() const { return m_strXMLFile; }
+    // Work folder of the task manager: support folder + "/Movies".
+    QString GetSourceFile() const { return m_strSourcePath; }
+    // The support folder.
+    QString GetSupportPath() const { return m_strSupportPath; }
+    // The settings file.
+    QString GetSettingsFile() const { return m_strSettingsFile; }
+
+    int GetAutoUpdate() const { return m_nUpdate; }
+    void SetAutoUpdate(int mode) { m_nUpdate = mode; }
+    int GetAutoDays() const { return m_nDays; }
+    void SetAutoDays(int days) { m_nDays = days; }
+    // The last automatic update check; invalid when "Year", "Month" and "Day" form no date.
+    QDate GetDate() const;
+    void SetDate(const QDate& date);
+
+    int GetUseProxy() const { return m_nUseProxy; }
+    void SetUseProxy(int use) { m_nUseProxy = use; }
+    int GetProxyType() const { return m_nProxyType; }
+    void SetProxyType(int type) { m_nProxyType = type; }
+    QString GetProxyHost() const { return m_strProxyHost; }
+    void SetProxyHost(const QString& host) { m_strProxyHost = host; }
+    // Decimal text.
+    QString GetProxyPort() const { return m_strProxyPort; }
+    void SetProxyPort(const QString& port) { m_strProxyPort = port; }
+    QString GetProxyUserName() const { return m_strProxyUserName; }
+    void SetProxyUserName(const QString& user) { m_strProxyUserName = user; }
+    QString GetProxyPassword() const { return m_strPassword; }
+    void SetProxyPassword(const QString& password);
+
+    // Copies the system proxy in: "useProxy", "host" and "port" always; when the system proxy
+    // names a user, also the user name and the password. Does not Save().
+    void SetSystemProxy(const SystemProxyInfo& info, const QString& password);
+
+    int getAddOneValue() const { return m_nAddOne; }
+    void setAddOneValue(int value) { m_nAddOne = value; }
+    int getCheckOrigianlValue() const { return m_nCheckOrigianl; }
+    void setCheckOrigianlValue(int value) { m_nCheckOrigianl = value; }
+    // Always within kMinMaxRun..kMaxMaxRun: a stored or given value outside is brought in.
+    int getMaxRunValue() const { return m_nMaxRun; }
+    void setMaxRunValue(int value);
+    int getUseMaxRun() const { return m_nMaxRunUse; }
+    void setUseMaxRun(int value) { m_nMaxRunUse = value; }
+    int getCheckShow() const { return m_nCheckShow; }
+    void setCheckShow(int value) { m_nCheckShow = value; }
+
+    // The range of simultaneous downloads the options dialog offers.
+    static constexpr int kMinMaxRun = 1;
+    static constexpr int kMaxMaxRun = 5;
+
+    // Whether the keychain answered so far (false once it did not).
+    bool keychainAvailable() const { return m_keychain.available(); }
+    // The keychain account under which the proxy password is stored.
+    QString passwordAccount() const;
+
+private:
+    void MigrateOlderLayout();
+    void ReadKeys();
+    void LoadPassword(const QString& fromFile);
+    void StorePassword();
+
+    QString m_strKeyWord;
+    QString m_strTitle;
+    QString m_strSupportPath;
+    QString m_strSettingsFile;
+    QString m_strXMLFile;
+    QString m_strSourcePath;
+    std::unique_ptr<QSettings> m_settings;
+    CKeychain m_keychain;
+
+    // Carried keys: read at start, written back unchanged.
+    int m_nWindowWidth = 0;
+    int m_nWindowHeight = 0;
+    int m_nWindowOriginX = 0;
+    int m_nWindowOriginY = 0;
+    int m_nFileExist = 0;
+    int m_nBitmapTyle = 0;
+    int m_nImageSize = 0;
+    int m_nImageWidth = 0;
+    int m_nImageHeith = 0;
+    QString m_strImagePath;
+    int m_nEditInfo = 0;
+    int m_nUpdateShow = 0;
+    QString m_strTranslator;
+    QString m_strLanguage;
+    QString m_strSkin;
+
+    QString m_strSavePath;
+    int m_nUpdate = 2;
+    int m_nDays = 0;
+    int m_nYear = 0;
+    int m_nMonth = 0;
+    int m_nDay = 0;
+    int m_nUseProxy = 0;
+    int m_nProxyType = 0;
+    QString m_strProxyHost;
+    QString m_strProxyPort;
+    QString m_strProxyUserName;
+    int m_nAddOne = 0;
+    int m_nCheckOrigianl = 0;
+    int m_nMaxRun = 1;
+    int m_nMaxRunUse = 0;
+    int m_nCheckShow = 1;
+
+    // The proxy password in effect for this run.
+    QString m_strPassword;
+    // What the keychain holds for the account, as far as this run knows.
+    QString m_strKeychainPassword;
+    // The "password" key to write: an older file's value until the keychain holds the password.
+    QString m_strFilePassword;
+};
+
+// The program's configuration (created by the main window; null before and after).
+extern Config* g_Config;
+// The support folder, set by Config's constructor.
+extern QString g_appdatePath;

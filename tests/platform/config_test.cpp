@@ -1,0 +1,308 @@
+// The configuration store in a temporary HOME: first start, reading, saving, the older layout.
+// No keychain is reachable here; the password's way through the keychain is keychain_test.cpp.
+#include <sys/stat.h>
+
+#include <QDate>
+#include <QSettings>
+#include <QtTest>
+#include <memory>
+
+#include "platform/config.h"
+#include "temphome.h"
+
+class ConfigTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartCreatesTheFoldersWithTheDefaults();
+    void keysAreRead_data();
+    void keysAreRead();
+    void folderKeys_data();
+    void folderKeys();
+    void anImpossibleDateIsInvalidAndKeptAsWritten();
+    void saveWritesEveryKeyAndCarriesWhatItDoesNotUse();
+    void setSystemProxyTakesHostPortAndUserButNoCredentialInTheHost();
+    void olderLayoutMovesAndTheHistoryIsRewrittenThroughANewFile();
+    void olderMakerFolderStaysWhileItHoldsSomethingElse();
+
+private:
+    QString settingsPath() const { return m_home->data() + "/" TOVARO_APP_ID "/Tovaro"; }
+    void writeSettings(const QMap<QString, QString>& values);
+
+    std::unique_ptr<TempHome> m_home;
+};
+
+void ConfigTest::init()
+{
+    m_home = std::make_unique<TempHome>();
+}
+
+void ConfigTest::cleanup()
+{
+    m_home.reset();
+}
+
+void ConfigTest::writeSettings(const QMap<QString, QString>& values)
+{
+    QDir().mkpath(m_home->data() + "/" TOVARO_APP_ID);
+    QFile f(settingsPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[General]\n");
+    for (auto it = values.begin(); it != values.end(); ++it)
+        f.write((it.key() + "=" + it.value() + "\n").toUtf8());
+}
+
+void ConfigTest::firstStartCreatesTheFoldersWithTheDefaults()
+{
+    Config config("Tovaro", "Olvex Tovaro");
+    const QString support = m_home->data() + "/" TOVARO_APP_ID;
+    QCOMPARE(config.GetSupportPath(), support);
+    QCOMPARE(g_appdatePath, support);
+    QCOMPARE(config.GetXMLFile(), support + "/Tovaro.xml");
+    QCOMPARE(config.GetSourceFile(), support + "/Movies");
+    QVERIFY(QFileInfo(support + "/Movies").isDir());
+    const QString videos = m_home->path() + "/Videos/" TOVARO_APP_ID;
+    QVERIFY(QFileInfo(videos).isDir());
+    QVERIFY(QFileInfo(m_home->path() + "/Pictures/" TOVARO_APP_ID).isDir());
+    QCOMPARE(config.GetSavePath(), videos);
+    QVERIFY(!QFileInfo::exists(settingsPath()));  // written by the first Save()
+
+    QCOMPARE(config.GetAutoUpdate(), 2);
+    QCOMPARE(config.GetAutoDays(), 0);
+    QCOMPARE(config.getMaxRunValue(), 1);
+    QCOMPARE(config.getUseMaxRun(), 0);
+    QCOMPARE(config.getCheckShow(), 1);
+    QCOMPARE(config.GetUseProxy(), 0);
+    QCOMPARE(config.GetProxyHost(), QString());
+    QCOMPARE(config.getAddOneValue(), 0);
+    QCOMPARE(config.getCheckOrigianlValue(), 0);
+    // Today, so the first start runs no automatic update check.
+    QCOMPARE(config.GetDate(), QDate::currentDate());
+}
+
+void ConfigTest::keysAreRead_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("Update not a number reads 0") << "Update"
+                                                 << "weekly" << 0;
+    QTest::newRow("Update number") << "Update"
+                                   << "4" << 4;
+    QTest::newRow("CheckShow not a number reads 0") << "CheckShow"
+                                                    << "yes" << 0;
+    QTest::newRow("MaxRun 0 is brought to 1") << "MaxRun"
+                                              << "0" << 1;
+    QTest::newRow("MaxRun negative is brought to 1") << "MaxRun"
+                                                     << "-3" << 1;
+    QTest::newRow("MaxRun not a number is brought to 1") << "MaxRun"
+                                                         << "many" << 1;
+    QTest::newRow("MaxRun above 5 is brought to 5") << "MaxRun"
+                                                    << "40" << 5;
+    QTest::newRow("MaxRun in range") << "MaxRun"
+                                     << "3" << 3;
+}
+
+void ConfigTest::keysAreRead()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    writeSettings({{key, value}});
+    Config config("Tovaro", "t");
+    const int got = key == "Update"   ? config.GetAutoUpdate()
+                    : key == "MaxRun" ? config.getMaxRunValue()
+                                      : config.getCheckShow();
+    QCOMPARE(got, expected);
+}
+
+void ConfigTest::folderKeys_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");  // "<default>": the default video folder
+    QTest::newRow("empty takes the default") << ""
+                                             << "<default>";
+    QTest::newRow("a folder is kept") << "/srv/videos"
+                                      << "/srv/videos";
+    QTest::newRow("an unquoted comma stays in the text") << "/srv/a, b"
+                                                         << "/srv/a, b";
+}
+
+void ConfigTest::folderKeys()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    writeSettings({{"VideoSavePath", value}, {"ImagePath", value}});
+    Config config("Tovaro", "t");
+    const QString videos = m_home->path() + "/Videos/" TOVARO_APP_ID;
+    QCOMPARE(config.GetSavePath(), expected == "<default>" ? videos : expected);
+    // The default folders exist whatever the keys say.
+    QVERIFY(QFileInfo(videos).isDir());
+    QVERIFY(QFileInfo(m_home->path() + "/Pictures/" TOVARO_APP_ID).isDir());
+    config.Save();
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    if (expected != "<default>") QCOMPARE(s.value("ImagePath").toString(), expected);
+}
+
+void ConfigTest::anImpossibleDateIsInvalidAndKeptAsWritten()
+{
+    writeSettings({{"Year", "2012"}, {"Month", "2"}, {"Day", "30"}});
+    {
+        Config config("Tovaro", "t");
+        QVERIFY(!config.GetDate().isValid());
+        config.Save();
+    }
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    QCOMPARE(s.value("Year").toInt(), 2012);
+    QCOMPARE(s.value("Month").toInt(), 2);
+    QCOMPARE(s.value("Day").toInt(), 30);
+}
+
+void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
+{
+    const QString keep = m_home->path() + "/my videos";
+    QDir().mkpath(keep);
+    const QMap<QString, QString> carried = {
+        {"WindowWidth", "801"},  {"WindowHeight", "602"},
+        {"WindowOriginX", "13"}, {"WindowOriginY", "14"},
+        {"FileExist", "5"},      {"BitmapTyle", "6"},
+        {"ImageSize", "7"},      {"ImageWidth", "8"},
+        {"ImageHeith", "9"},     {"EditInfo", "10"},
+        {"UpdateShow", "11"},    {"Translator", "tr.qm"},
+        {"Language", "de"},      {"Skin", "dark"},
+        {"proxyType", "2"},      {"ImagePath", m_home->path() + "/pics"}};
+    QMap<QString, QString> file = carried;
+    file.insert("VideoSavePath", "\"" + keep + "\"");
+    file.insert("UserName", "old-name");
+    file.insert("ProxyUserName", "proxy-user");
+    writeSettings(file);
+    {
+        Config config("Tovaro", "t");
+        QCOMPARE(config.GetSavePath(), keep);
+        QCOMPARE(config.GetProxyUserName(), QString("proxy-user"));
+        config.SetAutoUpdate(1);
+        config.SetAutoDays(9);
+        config.SetDate(QDate(2020, 7, 4));
+        config.setAddOneValue(1);
+        config.setCheckOrigianlValue(1);
+        config.setMaxRunValue(4);
+        config.setUseMaxRun(1);
+        config.setCheckShow(0);
+        config.SetUseProxy(1);
+        config.SetProxyHost("proxy.lan");
+        config.SetProxyPort("3128");
+        config.Save();
+    }
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    for (auto it = carried.begin(); it != carried.end(); ++it)
+        QCOMPARE(s.value(it.key()).toString(), it.value());
+    QCOMPARE(s.value("UserName").toString(), QString("proxy-user"));
+    QCOMPARE(s.value("ProxyUserName").toString(), QString("proxy-user"));
+    QCOMPARE(s.value("password").toString(), QString());
+    QCOMPARE(s.allKeys().size(), 33);
+
+    // What one run saved, the next reads.
+    Config again("Tovaro", "t");
+    QCOMPARE(again.GetSavePath(), keep);
+    QCOMPARE(again.GetAutoUpdate(), 1);
+    QCOMPARE(again.GetAutoDays(), 9);
+    QCOMPARE(again.GetDate(), QDate(2020, 7, 4));
+    QCOMPARE(again.getAddOneValue(), 1);
+    QCOMPARE(again.getCheckOrigianlValue(), 1);
+    QCOMPARE(again.getMaxRunValue(), 4);
+    QCOMPARE(again.getUseMaxRun(), 1);
+    QCOMPARE(again.getCheckShow(), 0);
+    QCOMPARE(again.GetUseProxy(), 1);
+    QCOMPARE(again.GetProxyHost(), QString("proxy.lan"));
+    QCOMPARE(again.GetProxyPort(), QString("3128"));
+    QCOMPARE(again.GetProxyType(), 2);
+}
+
+void ConfigTest::setSystemProxyTakesHostPortAndUserButNoCredentialInTheHost()
+{
+    qputenv("http_proxy", "http://alice:pw-7x@proxy.lan:8080");
+    SystemProxyInfo info;
+    QString password;
+    GetSystemProxy(&info, &password);
+    qunsetenv("http_proxy");
+    {
+        Config config("Tovaro", "t");
+        config.SetSystemProxy(info, password);
+        QCOMPARE(config.GetProxyPassword(), QString("pw-7x"));
+        config.Save();
+    }
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    QCOMPARE(s.value("useProxy").toInt(), 1);
+    QCOMPARE(s.value("host").toString(), QString("proxy.lan"));
+    QCOMPARE(s.value("port").toString(), QString("8080"));
+    QCOMPARE(s.value("ProxyUserName").toString(), QString("alice"));
+    QVERIFY2(m_home->FilesContaining("pw-7x").isEmpty(),
+             qPrintable(m_home->FilesContaining("pw-7x").join(", ")));
+
+    // A system proxy without a user leaves the configured credentials alone.
+    SystemProxyInfo none;
+    qunsetenv("http_proxy");
+    GetSystemProxy(&none);
+    Config config("Tovaro", "t");
+    config.SetSystemProxy(none, QString());
+    QCOMPARE(config.GetUseProxy(), 0);
+    QCOMPARE(config.GetProxyHost(), QString());
+    QCOMPARE(config.GetProxyUserName(), QString("alice"));
+}
+
+namespace {
+
+ino_t Inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+void ConfigTest::olderLayoutMovesAndTheHistoryIsRewrittenThroughANewFile()
+{
+    const QString older = m_home->data() + "/Olvex/Tovaro";
+    QVERIFY(QDir().mkpath(older + "/Movies"));
+    QFile(older + "/Movies/ABC.flv").open(QIODevice::WriteOnly);
+    const QByteArray history =
+        "<?xml version=\"1.0\"?><History><Item><FileName>" + older.toUtf8() +
+        "/Movies/ABC.flv</FileName><Image>" + older.toUtf8() +
+        "/Movies/ABC.jpg</Image><Title>Olvex/Tovaro is kept</Title></Item></History>\n";
+    {
+        QFile f(older + "/Tovaro.xml");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(history);
+    }
+    const ino_t before = Inode(older + "/Tovaro.xml");
+
+    Config config("Tovaro", "t");
+    const QString support = config.GetSupportPath();
+    QVERIFY(!QFileInfo::exists(older));
+    QVERIFY(!QFileInfo::exists(m_home->data() + "/Olvex"));
+    QVERIFY(QFileInfo::exists(support + "/Movies/ABC.flv"));
+    QFile f(support + "/Tovaro.xml");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray expected = history;
+    expected.replace(older.toUtf8(), support.toUtf8());
+    QCOMPARE(f.readAll(), expected);
+    // Written to a new file that replaced the old one, never over the old one in place.
+    QVERIFY(Inode(support + "/Tovaro.xml") != before);
+    QVERIFY(QDir(support).entryList({"*.xml*"}, QDir::Files | QDir::Hidden).size() == 1);
+}
+
+void ConfigTest::olderMakerFolderStaysWhileItHoldsSomethingElse()
+{
+    QVERIFY(QDir().mkpath(m_home->data() + "/Olvex/Tovaro"));
+    QVERIFY(QDir().mkpath(m_home->data() + "/Olvex/OtherProduct"));
+    Config config("Tovaro", "t");
+    QVERIFY(!QFileInfo::exists(m_home->data() + "/Olvex/Tovaro"));
+    QVERIFY(QFileInfo::exists(m_home->data() + "/Olvex/OtherProduct"));
+    QVERIFY(QFileInfo(config.GetSupportPath()).isDir());
+}
+
+QTEST_GUILESS_MAIN(ConfigTest)
+#include "config_test.moc"
