@@ -3,8 +3,16 @@
 # TEST_ENV separates its variables with "|".
 string(REPLACE "|" ";" TEST_ENV "${TEST_ENV}")
 set(ENV{QT_QPA_PLATFORM} offscreen)
-execute_process(COMMAND ${EXECUTABLE} -functions
-                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+# A program just written by the linker can still be busy for a moment ("Text file busy") when a
+# linker of an interrupted build is still finishing: ask up to three times.
+foreach(attempt RANGE 2)
+  execute_process(COMMAND ${EXECUTABLE} -functions
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+  if(result EQUAL 0)
+    break()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
+endforeach()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${EXECUTABLE} -functions failed (${result}): ${errors}")
 endif()
