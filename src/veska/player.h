@@ -124,7 +124,6 @@ private:
     bool m_soundClock = false;    // the sound drives the clock (until it has ended)
     int64_t m_sysBaseMs = 0;      // the system clock: position at m_sysStart
     Clock::time_point m_sysStart;
-    int64_t m_lastShownMs = -1;
 };
 
 // The live player of a handle, or null (for tests).
