@@ -1,8 +1,8 @@
 #include "skin/button.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 
+#include "skin/buttonface.h"
 #include "skin/skinpicture.h"
 
 CButton::CButton(const QString& picture, const QString& text, QWidget* parent, int textOffset)
@@ -51,26 +51,12 @@ void CButton::setState(ButtonState state)
 
 void CButton::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    const QImage* image = &m_imgNormal;
-    switch (m_state) {
-        case Hover:
-            image = &m_imgHover;
-            break;
-        case Pressed:
-            image = &m_imgDown;
-            break;
-        case Disabled:
-            image = &m_imgDisable;
-            break;
-        case Normal:
-            break;
-    }
-    p.drawImage(QPoint(0, 0), *image);
-    if (!m_strText.isEmpty()) {
-        p.setPen(m_state == Disabled ? m_colorDisable : m_colorText);
-        p.drawText(QRect(m_nTextOffset, 0, width(), height()), Qt::AlignCenter, m_strText);
-    }
+    PaintButtonFace(this, m_state,
+                    {{&m_imgNormal, &m_imgHover, &m_imgDown, &m_imgDisable},
+                     m_strText,
+                     m_nTextOffset,
+                     m_colorText,
+                     m_colorDisable});
 }
 
 void CButton::enterEvent(QEnterEvent* event)

@@ -1,8 +1,8 @@
 #include "skin/pressbutton.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 
+#include "skin/buttonface.h"
 #include "skin/skinpicture.h"
 
 CPressButton::CPressButton(const QString& picture, const QString& text, QWidget* parent,
@@ -47,26 +47,12 @@ QSize CPressButton::sizeHint() const
 
 void CPressButton::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    const QImage* image = &m_imgNormal;
-    switch (m_state) {
-        case Hover:
-            image = &m_imgHover;
-            break;
-        case Pressed:
-            image = &m_imgDown;
-            break;
-        case Disabled:
-            image = &m_imgDisable;
-            break;
-        case Normal:
-            break;
-    }
-    p.drawImage(QPoint(0, 0), *image);
-    if (!m_strText.isEmpty()) {
-        p.setPen(m_state == Disabled ? m_colorDisable : m_colorText);
-        p.drawText(QRect(m_nTextOffset, 0, width(), height()), Qt::AlignCenter, m_strText);
-    }
+    PaintButtonFace(this, m_state,
+                    {{&m_imgNormal, &m_imgHover, &m_imgDown, &m_imgDisable},
+                     m_strText,
+                     m_nTextOffset,
+                     m_colorText,
+                     m_colorDisable});
 }
 
 void CPressButton::enterEvent(QEnterEvent* event)
