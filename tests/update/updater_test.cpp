@@ -13,30 +13,13 @@
 #include "update/update.h"
 #include "update/updateanswer.h"
 #include "update/updater.h"
+#include "updatetestsupport.h"
 
 namespace {
 
-const char* const kServicePath = "/update-product-info/update.php";
-
-std::string FixtureDir()
-{
-    return qEnvironmentVariable("TOVARO_SOURCE_DIR").toStdString() + "/tests/fixtures/update/";
-}
-
-// argv for InitUpdate from a list; the strings live as long as the object.
-struct Argv {
-    explicit Argv(const QStringList& args)
-    {
-        data.reserve(args.size() + 1);
-        data.push_back("update");
-        for (const QString& a : args) data.push_back(a.toLocal8Bit());
-        for (QByteArray& d : data) pointers.push_back(d.data());
-    }
-    int argc() const { return static_cast<int>(pointers.size()); }
-    char** argv() { return pointers.data(); }
-    std::vector<QByteArray> data;
-    std::vector<char*> pointers;
-};
+using updatetest::Argv;
+using updatetest::FixtureDir;
+using updatetest::kServicePath;
 
 }  // namespace
 
