@@ -24,7 +24,9 @@ CWelcomeWidget::CWelcomeWidget(QWidget* parent)
     connect(twitter, &CButton::clicked, this, &CWelcomeWidget::openHomeUrl);
 
     auto* first = new QHBoxLayout;
-    first->setContentsMargins(220, 130, 0, 0);
+    // Centred under the picture's icon: the line's width depends on the font the system chose.
+    first->setContentsMargins(0, 130, 0, 0);
+    first->addStretch();
     first->addWidget(new QLabel(tr("Please click  ''"), this));
     first->addWidget(m_addUrl);
     first->addWidget(new QLabel(tr("''  to start your YouTube downloading journey!"), this));
