@@ -120,9 +120,7 @@ int COlvexYoutubeConverter::Download_RecvStateCallback(void* owner, const char* 
 
 CWTreeItem* COlvexYoutubeConverter::getTreeItem(const QString& key) const
 {
-    for (int i = 0; i < m_taskWidget->count(); ++i)
-        if (m_taskWidget->item(i)->getMD5() == key) return m_taskWidget->item(i);
-    return nullptr;
+    return m_taskWidget->findItem(key);
 }
 
 // ---- adding tasks ----
@@ -169,7 +167,7 @@ void COlvexYoutubeConverter::DownloadVideoFile(QStringList HttpList, Profile_Des
         m_pDown->DoDownVideo(address, strSavePath, &copy, nDownLoadNow, bOrgFormat);
         if (!m_pDown->getXMLInfo(key)) {
             m_taskWidget->setItemState(row, TS_FAILED, true);
-            m_taskWidget->rowWidget(row)->setStateReason(tr("The task could not be created."));
+            m_taskWidget->setStateReason(row, tr("The task could not be created."));
         }
     }
     m_pDown->AutoSaveXmlFile();
@@ -213,7 +211,7 @@ void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
     m_pDown->setDuration(row->getMD5(), duration);
     m_pConvert->RemoveMedia(media);
     row->setFileDuration(duration);
-    if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setTimeString(duration);
+    m_taskWidget->setItemDuration(row, duration);
 }
 
 void COlvexYoutubeConverter::updateDownloadPercent(QString key, int state, double value)
@@ -270,7 +268,7 @@ void COlvexYoutubeConverter::updateSpeedUi(QString key, double speed)
     AssertGuiThread("updateSpeedUi");
     CWTreeItem* row = getTreeItem(key);
     if (!row || !IsActiveDownload(row->getItemState())) return;
-    if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setSpeedValue(speed);
+    m_taskWidget->setSpeed(row, speed);
 }
 
 void COlvexYoutubeConverter::updateVideoSizeUi(QString key, double size)
@@ -288,7 +286,7 @@ void COlvexYoutubeConverter::ChangeItemState(QString key, QString text, int stat
     if (state == -1 || state == 4) {
         if (!IsActiveDownload(row->getItemState())) return;
         m_taskWidget->setItemState(row, TS_FAILED, true);
-        if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setStateReason(text);
+        m_taskWidget->setStateReason(row, text);
         if (m_taskWidget->currentItem() == row) applyRowRule(row);
         return;
     }
@@ -320,8 +318,8 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
         const QString copy = m_pDown->getSaveAsFileName(key);
         if (copy.isEmpty() || !QFileInfo(copy).isFile()) {
             m_taskWidget->setItemState(row, TS_FAILED, true);
-            if (CDownWidget* widget = m_taskWidget->rowWidget(row))
-                widget->setStateReason(tr("The copy in the output folder could not be made."));
+            m_taskWidget->setStateReason(row,
+                                         tr("The copy in the output folder could not be made."));
             return;
         }
         emit sglUpdateItemCovertUI(key, CONVERT_NOTHING_TO_DO, -1);
@@ -641,7 +639,7 @@ void moveRow(CTaskWidget* tasks, COlvexYoutubeConverter* window, int delta)
     const int progress = tasks->progressOf(row);
     const int mode = row->getDownloadMode();
     const bool probed = row->getVideoTime();
-    const bool download = tasks->rowWidget(row)->progressBar()->isDownloadState();
+    const bool download = tasks->isDownloadProgress(row);
     const int index = tasks->indexOf(row);
     const int target = index + delta;
     if (target >= 0 && target < tasks->count()) {
