@@ -6,13 +6,15 @@
 //   from the loopback fixture server, beside a list of 5,000 tasks, and a synthetic flood of
 //   progress and speed reports from five threads (goal: no stall over 50 ms).
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/tovaro/tovaro_bench [startup] [scrolling] [real] [flood]
+//   QT_QPA_PLATFORM=offscreen build/bench/tovaro/tovaro_bench [idle] [startup] [scrolling] [real]
+//   [flood]
 //
 // Figures (offscreen, RelWithDebInfo, 2 shared cores, busy machine): see README.md here.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "globals.h"
 #include "jobs/down.h"
 #include "jobs/xmlhistory.h"
@@ -38,6 +42,7 @@
 
 #ifdef TOVARO_BENCH_FIXTURES
 #include "fixtureserver.h"
+#include "mediaclips.h"
 #endif
 
 namespace {
@@ -149,10 +154,19 @@ void scrolling()
     closeWindow(window);
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Measures how late a 10 ms timer on the GUI thread fires while the event loop runs, until
-// done() says so or limitMs passes.
+// done() says so or limitMs passes, and how much of each interval the GUI thread spent on the
+// CPU: on a loaded machine a tick can be late while the thread waits for a core, not for work.
 struct Lateness {
     std::vector<double> late;
+    std::vector<double> busy;  // GUI thread CPU time per interval, ms
     double seconds = 0;
 
     void run(const std::function<bool()>& done, int limitMs)
@@ -160,12 +174,16 @@ struct Lateness {
         QElapsedTimer clock;
         clock.start();
         qint64 last = clock.nsecsElapsed();
+        double lastCpu = threadCpuMs();
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
+            const double cpu = threadCpuMs();
             late.push_back(double(now - last) / 1e6 - 10.0);
+            busy.push_back(cpu - lastCpu);
             last = now;
+            lastCpu = cpu;
             if (done() || clock.elapsed() > limitMs) QCoreApplication::quit();
         });
         tick.start(10);
@@ -177,6 +195,10 @@ struct Lateness {
     {
         std::printf("  timer lateness: median %.2f ms, p99 %.2f ms, worst %.2f ms (goal < 50 ms)\n",
                     percentile(late, 0.5), percentile(late, 0.99), percentile(late, 1.0));
+        std::printf(
+            "  GUI thread on the CPU per interval: median %.2f ms, p99 %.2f ms, worst "
+            "%.2f ms\n",
+            percentile(busy, 0.5), percentile(busy, 0.99), percentile(busy, 1.0));
     }
 };
 
@@ -199,12 +221,24 @@ std::string infoBody(const std::string& id)
 }
 #endif
 
-// Five real downloads (8 MiB each, at most 512 KiB/s per connection) through the engine from
-// the loopback fixture server, beside a list of 5,000 tasks.
-void realLatency()
+// Five real downloads through the engine from the loopback fixture server, beside a list of
+// `tasks` tasks. Each serves the same FLV clip (H.264/AAC, 60 s, made with the ffmpeg command),
+// throttled so that a download takes about five seconds.
+void realLatency(int tasks)
 {
 #ifdef TOVARO_BENCH_FIXTURES
-    BenchHome home(5000);
+    BenchHome home(tasks);
+    QTemporaryDir media;
+    const std::string clip = media.filePath("clip.flv").toStdString();
+    testmedia::ClipSpec spec;
+    spec.seconds = 60;
+    spec.width = 640;
+    spec.height = 360;
+    if (!testmedia::MakeClip(clip, spec)) {
+        std::printf("five real downloads: ffmpeg could not make the clip\n");
+        return;
+    }
+    const qint64 clipSize = QFileInfo(QString::fromStdString(clip)).size();
     fixtures::FixtureServer server;
     if (!server.Start()) {
         std::printf("five real downloads: the fixture server did not start\n");
@@ -225,9 +259,9 @@ void realLatency()
     }
     fixtures::Route video;
     video.key = "http://media.example/videoplayback";
-    video.seed = 7;
-    video.size = 8 * 1024 * 1024;
-    video.rate = 512 * 1024;
+    video.bodyFile = clip;
+    // Up to three ranges per download, each at this rate: about five seconds in all.
+    video.rate = std::max<qint64>(16 * 1024, clipSize / 15);
     if (!server.SetRoute(video)) return;
 
     COlvexYoutubeConverter* window = showWindow();
@@ -241,7 +275,7 @@ void realLatency()
         Qt::DirectConnection);
     QTemporaryDir out;
     window->DownloadVideoFile(pages, Profile_Desc(), out.path(), "Original format", 1, true);
-    CTaskWidget* tasks = window->taskWidget();
+    CTaskWidget* list = window->taskWidget();
     auto finished = [&] {
         int n = 0;
         for (const QString& page : pages)
@@ -252,9 +286,10 @@ void realLatency()
     Lateness probe;
     probe.run([&] { return finished() == 5; }, 120000);
     std::printf(
-        "event loop during 5 real downloads beside 5,000 tasks (%.1f s, %ld engine "
-        "events, %d of 5 ended, %d row widgets)\n",
-        probe.seconds, events.load(), finished(), tasks->rowWidgetCount());
+        "event loop during 5 real downloads of %.1f MB beside %d tasks (%.1f s, %ld "
+        "engine events, %d of 5 ended, %d row widgets)\n",
+        double(clipSize) / 1e6, tasks, probe.seconds, events.load(), finished(),
+        list->rowWidgetCount());
     probe.print();
     closeWindow(window);
 #else
@@ -312,12 +347,22 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     COlvexYoutubeConverter::setSplashEnabled(false);
     g_strBundleId = AppId();
-    // Optional arguments name the parts to run: startup scrolling real flood.
+    // Optional arguments name the parts to run: idle startup scrolling real flood.
     QStringList parts = app.arguments().mid(1);
-    if (parts.isEmpty()) parts = QStringList{"startup", "scrolling", "real", "flood"};
+    if (parts.isEmpty()) parts = QStringList{"idle", "startup", "scrolling", "real", "flood"};
+    if (parts.contains("idle")) {
+        BenchHome home(0);
+        COlvexYoutubeConverter* window = showWindow();
+        Lateness probe;
+        probe.run([] { return false; }, 5000);
+        std::printf("idle event loop (%.1f s): the machine's own lateness\n", probe.seconds);
+        probe.print();
+        closeWindow(window);
+    }
     if (parts.contains("startup")) startUp();
     if (parts.contains("scrolling")) scrolling();
-    if (parts.contains("real")) realLatency();
+    if (parts.contains("real"))
+        for (int tasks : {100, 5000}) realLatency(tasks);
     if (parts.contains("flood")) syntheticLatency();
     return 0;
 }

@@ -204,12 +204,29 @@ void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
     // Once per row and run, whatever the outcome: a file whose index sits at its end cannot
     // be read before it is complete, and trying again at every event would stall the window.
     row->setVideoTime(true);
-    const int media = m_pConvert->AddVideoFile(file.filePath());
-    if (media < 0) return;
-    long long duration = 0;
-    m_pConvert->getMediaDuration(media, &duration);
-    m_pDown->setDuration(row->getMD5(), duration);
-    m_pConvert->RemoveMedia(media);
+    // Probing a file still being written (holes between its ranges) reads and parses for up
+    // to hundreds of milliseconds: it runs off the GUI thread and its result comes back queued.
+    const QString key = row->getMD5();
+    const QString path = file.filePath();
+    CConvert* convert = m_pConvert;
+    m_probes.setMaxThreadCount(1);
+    m_probes.start([this, convert, key, path] {
+        const int media = convert->AddVideoFile(path);
+        if (media < 0) return;
+        long long duration = 0;
+        convert->getMediaDuration(media, &duration);
+        convert->RemoveMedia(media);
+        QMetaObject::invokeMethod(
+            this, [this, key, duration] { durationProbed(key, duration); }, Qt::QueuedConnection);
+    });
+}
+
+void COlvexYoutubeConverter::durationProbed(const QString& key, long long duration)
+{
+    AssertGuiThread("durationProbed");
+    CWTreeItem* row = getTreeItem(key);
+    if (!row || !m_pDown) return;
+    m_pDown->setDuration(key, duration);
     row->setFileDuration(duration);
     m_taskWidget->setItemDuration(row, duration);
 }

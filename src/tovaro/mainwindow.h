@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QStringList>
+#include <QThreadPool>
 
 #include "downloadinfo.h"
 #include "formats/profiledesc.h"
@@ -172,7 +173,9 @@ private:
     void removeTaskEverywhere(CWTreeItem* item, bool startNext);
     void applyListStyleAfterDelete();
     bool libraryHasKey(const QString& key) const;
+    // Starts the duration probe of the row's file on m_probes; durationProbed shows the result.
     void probeDuration(CWTreeItem* item);
+    void durationProbed(const QString& key, long long duration);
     QAction* makeAction(const QString& name, const QString& text, const char* slot);
 
     CDown* m_pDown = nullptr;
@@ -216,4 +219,7 @@ private:
     bool m_bLongList = false;
     QString m_lastAddUrlText;
     int m_addUrlShown = 0;
+    // Duration probes, one at a time off the GUI thread; the destructor waits for them before
+    // the converter goes.
+    QThreadPool m_probes;
 };

@@ -885,6 +885,8 @@ private slots:
         setState(6, 9);
         m_win->taskWidget()->setProgress(row(5), 6000, false);
         m_win->taskWidget()->setProgress(row(6), 10000, true);
+        // Progress reaches a row's widget with the next repaint tick, or when it is asked for.
+        QCOMPARE(widget(6)->progressBar()->getProgressValue(), 10000);
         m_win->ShowTask2();
         testsupport::Shot(m_win.get(), "main-tasks");
         QMenu* task = m_win->menuBar()->actions().at(0)->menu();
