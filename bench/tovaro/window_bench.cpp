@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -161,12 +162,22 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Milliseconds the calling thread has waited for a CPU while runnable (Linux schedstat).
+double threadRunQueueMs()
+{
+    QFile stat("/proc/thread-self/schedstat");
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toDouble() / 1e6 : 0;
+}
+
 // Measures how late a 10 ms timer on the GUI thread fires while the event loop runs, until
 // done() says so or limitMs passes, and how much of each interval the GUI thread spent on the
 // CPU: on a loaded machine a tick can be late while the thread waits for a core, not for work.
 struct Lateness {
     std::vector<double> late;
-    std::vector<double> busy;  // GUI thread CPU time per interval, ms
+    std::vector<double> busy;     // GUI thread CPU time per interval, ms
+    std::vector<double> waiting;  // GUI thread time runnable but without a CPU, ms
     double seconds = 0;
 
     void run(const std::function<bool()>& done, int limitMs)
@@ -175,15 +186,19 @@ struct Lateness {
         clock.start();
         qint64 last = clock.nsecsElapsed();
         double lastCpu = threadCpuMs();
+        double lastWait = threadRunQueueMs();
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             const double cpu = threadCpuMs();
+            const double wait = threadRunQueueMs();
             late.push_back(double(now - last) / 1e6 - 10.0);
             busy.push_back(cpu - lastCpu);
+            waiting.push_back(wait - lastWait);
             last = now;
             lastCpu = cpu;
+            lastWait = wait;
             if (done() || clock.elapsed() > limitMs) QCoreApplication::quit();
         });
         tick.start(10);
@@ -199,6 +214,12 @@ struct Lateness {
             "  GUI thread on the CPU per interval: median %.2f ms, p99 %.2f ms, worst "
             "%.2f ms\n",
             percentile(busy, 0.5), percentile(busy, 0.99), percentile(busy, 1.0));
+        // The latest interval, and where its time went.
+        const size_t worst = size_t(std::max_element(late.begin(), late.end()) - late.begin());
+        std::printf(
+            "  latest interval: %.2f ms late; the GUI thread ran %.2f ms and waited "
+            "%.2f ms for a CPU\n",
+            late[worst], busy[worst], waiting[worst]);
     }
 };
 
