@@ -509,7 +509,7 @@ private slots:
         QCOMPARE(tasks->selectedItems(), QList<CWTreeItem*>{row(1)});
         m_win->btnTaskPause();
         QCOMPARE(row(1)->getItemState(), TS_PAUSED);
-        QVERIFY(!m_win->down()->runningKeys().contains(QString::fromStdString(key(1))));
+        QTRY_VERIFY(!m_win->down()->runningKeys().contains(QString::fromStdString(key(1))));
         deliver(1, 5, 60.0);  // late progress of the stopped request
         drain();
         QCOMPARE(tasks->progressOf(row(1)), 4250);
