@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTreeView>
@@ -80,6 +81,7 @@ void CPicviewPrivate::moveTo(int index, bool animate)
     const bool changed = index != m_iCurrent;
     m_iCurrent = index;
     m_currentRow = QPersistentModelIndex(m_model->index(index, 0));
+    m_bDragging = false;
     stopAnimation();
     if (animate && std::fabs(m_dPos - index) > 0.001) {
         // A long way is covered by a jump to a few slides before the target and a short glide
@@ -107,6 +109,20 @@ void CPicviewPrivate::moveTo(int index, bool animate)
     if (changed) emit q->CenterIndexChanged(index);
 }
 
+void CPicviewPrivate::dragTo(double pos)
+{
+    const int n = count();
+    if (n <= 0) return;
+    m_dPos = std::clamp(pos, 0.0, double(n - 1));
+    const int nearest = int(std::lround(m_dPos));
+    q->update();
+    if (nearest != m_iCurrent) {
+        m_iCurrent = nearest;
+        m_currentRow = QPersistentModelIndex(m_model->index(nearest, 0));
+        emit q->CenterIndexChanged(nearest);
+    }
+}
+
 void CPicviewPrivate::relocate()
 {
     const int n = m_model ? m_model->rowCount() : 0;
@@ -128,6 +144,7 @@ void CPicviewPrivate::relocate()
         m_dPos = row;
     }
     m_iRemovedAt = -1;
+    m_bDragging = false;
     q->update();
 }
 
@@ -282,23 +299,47 @@ void CPicview::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    event->accept();
-}
-
-void CPicview::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const int hit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, d->count());
-    if (hit >= 0 && hit != d->m_iCurrent) d->moveTo(hit, true);
+    d->m_bPressed = true;
+    d->m_bDragging = false;
+    d->m_pressPoint = event->position();
+    d->m_dPressPos = d->m_dPos;
     event->accept();
 }
 
 void CPicview::mouseMoveEvent(QMouseEvent* event)
 {
-    event->ignore();
+    if (!d->m_bPressed || !(event->buttons() & Qt::LeftButton)) {
+        event->ignore();
+        return;
+    }
+    const double dx = event->position().x() - d->m_pressPoint.x();
+    if (!d->m_bDragging && std::fabs(dx) >= QApplication::startDragDistance()) {
+        d->stopAnimation();
+        d->m_dPressPos = d->m_dPos;
+        d->m_pressPoint = event->position();
+        d->m_bDragging = true;
+        return;
+    }
+    // The strip follows the pointer: one slide per slide spacing dragged.
+    if (d->m_bDragging) d->dragTo(d->m_dPressPos - dx / d->m_layout.slideSpacing());
+    event->accept();
+}
+
+void CPicview::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !d->m_bPressed) {
+        event->ignore();
+        return;
+    }
+    d->m_bPressed = false;
+    if (d->m_bDragging) {
+        d->m_bDragging = false;
+        d->moveTo(int(std::lround(d->m_dPos)), true);
+    } else {
+        const int hit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, d->count());
+        if (hit >= 0 && hit != d->m_iCurrent) d->moveTo(hit, true);
+    }
+    event->accept();
 }
 
 void CPicview::mouseDoubleClickEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QMetaObject>
 #include <QPersistentModelIndex>
+#include <QPointF>
 #include <QPointer>
 #include <QVector>
 
@@ -34,6 +35,8 @@ public:
     // After the model's rows changed: the current row where it still is, else the row that took
     // its place; the position jumps there.
     void relocate();
+    // While the strip is dragged: the position follows the pointer, the nearest slide is current.
+    void dragTo(double pos);
     void stopAnimation();
 
     CPicview* q;
@@ -55,4 +58,9 @@ public:
     QVariantAnimation* m_animation = nullptr;
     // Wheel turns come in eighths of a degree, a notch is 120; smooth wheels send less at once.
     int m_iWheelRest = 0;
+    // A left press on the strip, and whether it has become a drag.
+    bool m_bPressed = false;
+    bool m_bDragging = false;
+    QPointF m_pressPoint;
+    double m_dPressPos = 0;
 };

@@ -57,6 +57,11 @@ int CSlideLayout::sideReach() const
     return 1 + std::max(0, int(std::ceil(beyondFirst / (width * kSpacing))));
 }
 
+double CSlideLayout::slideSpacing() const
+{
+    return pictureSize().width() * kSpacing;
+}
+
 tagSlidePlace CSlideLayout::place(int index, double pos) const
 {
     const QSize picture = pictureSize();

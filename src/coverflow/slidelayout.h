@@ -38,6 +38,8 @@ public:
     int slideAt(QPoint point, double pos, int count) const;
     // How many slides on each side can be visible at once.
     int sideReach() const;
+    // Pixels between two side slides: how far a drag moves the strip by one slide.
+    double slideSpacing() const;
 
 private:
     tagSlidePlace place(int index, double pos) const;
