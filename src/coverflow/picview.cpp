@@ -68,6 +68,11 @@ QString CPicviewPrivate::text(int row, int column)
     return m->index(row, column).data(Qt::DisplayRole).toString();
 }
 
+void CPicviewPrivate::syncSizes()
+{
+    m_cache.setSizes(m_layout.pictureSize(), m_layout.reflectionHeight(), q->devicePixelRatioF());
+}
+
 void CPicviewPrivate::stopAnimation()
 {
     if (m_animation) m_animation->stop();
@@ -154,7 +159,6 @@ CPicview::CPicview(QTreeView* view, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     d->m_layout.setViewSize(size());
-    d->m_cache.setSizes(d->m_layout.pictureSize(), d->m_layout.reflectionHeight());
 }
 
 CPicview::~CPicview()
@@ -171,7 +175,6 @@ void CPicview::SetBkColor(const QColor& color)
 void CPicview::SetSlideSize(QSize size)
 {
     d->m_layout.setSlideSize(size);
-    d->m_cache.setSizes(d->m_layout.pictureSize(), d->m_layout.reflectionHeight());
     update();
 }
 
@@ -211,25 +214,27 @@ void CPicview::paintEvent(QPaintEvent*)
     if (n <= 0) return;
 
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QSize picture = d->m_layout.pictureSize();
-    const QRectF pictureRect(QPointF(0, 0), QSizeF(picture));
-    const QRectF mirrorRect(0, picture.height(), picture.width(), d->m_layout.reflectionHeight());
+    d->syncSizes();
+    CSlideCache& cache = d->m_cache;
+    const QRectF pictureRect(QPointF(0, 0), QSizeF(d->m_layout.pictureSize()));
+    const QRectF pictureSource = cache.pictureSource();
+    const QRectF mirrorSource = cache.reflectionSource();
+    const QRectF pictureTarget = cache.target(pictureSource);
+    const QRectF mirrorTarget = cache.target(mirrorSource);
     for (const tagSlidePlace& place : d->m_layout.visibleSlides(d->m_dPos, n)) {
-        const QImage& slide =
-            d->m_cache.slide(d->text(place.iIndex, CPicviewPrivate::kPictureColumn));
+        const QImage& slide = cache.slide(d->text(place.iIndex, CPicviewPrivate::kPictureColumn));
         p.setTransform(place.transform);
-        p.setOpacity(1.0);
-        p.drawImage(pictureRect, slide, pictureRect);
-        // Side pictures sink into the background rather than turning see-through, so the
-        // slides they overlap stay hidden.
+        // Side pictures sink into the background rather than turning see-through: drawn faded
+        // over a backing of the background colour, they still hide the slides behind them.
         if (place.dLight < 1.0) {
-            QColor shade = d->m_background;
-            shade.setAlphaF(float(1.0 - place.dLight));
-            p.fillRect(pictureRect, shade);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.fillRect(pictureRect, d->m_background);
+            p.setRenderHint(QPainter::Antialiasing, false);
         }
         p.setOpacity(place.dLight);
-        p.drawImage(mirrorRect, slide, mirrorRect);
+        p.drawImage(pictureTarget, slide, pictureSource);
+        p.drawImage(mirrorTarget, slide, mirrorSource);
+        p.setOpacity(1.0);
     }
     p.resetTransform();
     p.setOpacity(1.0);
@@ -250,7 +255,6 @@ void CPicview::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     d->m_layout.setViewSize(size());
-    d->m_cache.setSizes(d->m_layout.pictureSize(), d->m_layout.reflectionHeight());
 }
 
 void CPicview::keyPressEvent(QKeyEvent* event)

@@ -38,6 +38,8 @@ public:
     // While the strip is dragged: the position follows the pointer, the nearest slide is current.
     void dragTo(double pos);
     void stopAnimation();
+    // Prepared pictures match the layout's size and the screen's pixel ratio.
+    void syncSizes();
 
     CPicview* q;
     QPointer<QTreeView> m_view;

@@ -1,20 +1,60 @@
 #include "slidecache.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-void CSlideCache::setSizes(QSize picture, int reflection)
+namespace {
+constexpr int kBorder = 1;
+}
+
+void CSlideCache::setSizes(QSize picture, int reflection, qreal scale)
 {
-    if (picture == m_picture && reflection == m_iReflection) return;
+    scale = std::max<qreal>(scale, 1.0);
+    if (picture == m_picture && reflection == m_iReflection && scale == m_dScale) return;
     m_picture = picture;
     m_iReflection = reflection;
+    m_dScale = scale;
     m_cache.clear();
     m_placeholder = QImage();
     m_iPrepared = 0;
+}
+
+QSize CSlideCache::pixels() const
+{
+    return QSize(std::max(1, int(std::lround(m_picture.width() * m_dScale))),
+                 std::max(1, int(std::lround(m_picture.height() * m_dScale))));
+}
+
+int CSlideCache::reflectionPixels() const
+{
+    return std::max(1, int(std::lround(m_iReflection * m_dScale)));
+}
+
+QRectF CSlideCache::pictureSource() const
+{
+    const QSize p = pixels();
+    return QRectF(0, 0, p.width() + 2 * kBorder, p.height() + kBorder);
+}
+
+QRectF CSlideCache::reflectionSource() const
+{
+    const QSize p = pixels();
+    return QRectF(0, p.height() + kBorder, p.width() + 2 * kBorder, reflectionPixels() + kBorder);
+}
+
+QRectF CSlideCache::target(const QRectF& source) const
+{
+    // The picture's pixels are stretched over exactly the picture's size, the border beyond it.
+    const QSize p = pixels();
+    const qreal sx = m_picture.width() / qreal(p.width());
+    const qreal sy = m_picture.height() / qreal(p.height());
+    return QRectF((source.x() - kBorder) * sx, (source.y() - kBorder) * sy, source.width() * sx,
+                  source.height() * sy);
 }
 
 const QImage& CSlideCache::slide(const QString& file)
@@ -27,11 +67,10 @@ const QImage& CSlideCache::slide(const QString& file)
     reader.setAutoTransform(true);
     // Decoding near the target size is much cheaper for large photos; the crop below keeps the
     // aspect right whatever the reader's own scaling chose.
+    const QSize want = pixels();
     const QSize full = reader.size();
-    if (full.isValid() && full.width() > 2 * m_picture.width() &&
-        full.height() > 2 * m_picture.height()) {
-        reader.setScaledSize(full.scaled(m_picture * 2, Qt::KeepAspectRatioByExpanding));
-    }
+    if (full.isValid() && full.width() > 2 * want.width() && full.height() > 2 * want.height())
+        reader.setScaledSize(full.scaled(want * 2, Qt::KeepAspectRatioByExpanding));
     const QImage source = reader.read();
     ++m_iPrepared;
     if (source.isNull()) {
@@ -46,38 +85,41 @@ const QImage& CSlideCache::slide(const QString& file)
 
 QImage CSlideCache::prepare(const QImage& source) const
 {
-    const int w = m_picture.width();
-    const int h = m_picture.height();
+    const QSize size = pixels();
+    const int w = size.width();
+    const int h = size.height();
+    const int r = reflectionPixels();
     // Filling the whole slide, cropped in the middle, keeps every slide the same shape.
     const QImage scaled =
-        source.scaled(m_picture, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect crop((scaled.width() - w) / 2, (scaled.height() - h) / 2, w, h);
+        source.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage picture = scaled.copy((scaled.width() - w) / 2, (scaled.height() - h) / 2, w, h);
 
-    QImage out(w, h + m_iReflection, QImage::Format_ARGB32_Premultiplied);
+    QImage out(w + 2 * kBorder, h + r + 2 * kBorder, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter p(&out);
-    p.drawImage(QPoint(0, 0), scaled, crop);
+    p.drawImage(QPoint(kBorder, kBorder), picture);
 
     // The reflection: the lower part of the picture upside down, fading out downwards.
-    QImage mirror = scaled.copy(crop).mirrored(false, true).copy(0, 0, w, m_iReflection);
+    QImage mirror = picture.mirrored(false, true).copy(0, 0, w, r);
     mirror = mirror.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     {
         QPainter fade(&mirror);
         fade.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        QLinearGradient g(0, 0, 0, m_iReflection);
+        QLinearGradient g(0, 0, 0, r);
         g.setColorAt(0, QColor(0, 0, 0, 110));
         g.setColorAt(1, QColor(0, 0, 0, 0));
         fade.fillRect(mirror.rect(), g);
     }
-    p.drawImage(QPoint(0, h), mirror);
+    p.drawImage(QPoint(kBorder, kBorder + h), mirror);
     return out;
 }
 
 QImage CSlideCache::placeholder() const
 {
     // A dark film frame with a play mark: reads as "a video without a picture" at any size.
-    const int w = m_picture.width();
-    const int h = m_picture.height();
+    const QSize size = pixels();
+    const int w = size.width();
+    const int h = size.height();
     QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -95,14 +137,14 @@ QImage CSlideCache::placeholder() const
         p.drawRoundedRect(QRectF(x, hole * 0.5, hole, hole), hole / 4, hole / 4);
         p.drawRoundedRect(QRectF(x, h - hole * 1.5, hole, hole), hole / 4, hole / 4);
     }
-    const double r = h * 0.2;
+    const double radius = h * 0.2;
     const QPointF c(w / 2.0, h / 2.0);
     p.setBrush(QColor(255, 255, 255, 60));
-    p.drawEllipse(c, r, r);
+    p.drawEllipse(c, radius, radius);
     QPainterPath play;
-    play.moveTo(c + QPointF(-r * 0.35, -r * 0.5));
-    play.lineTo(c + QPointF(r * 0.55, 0));
-    play.lineTo(c + QPointF(-r * 0.35, r * 0.5));
+    play.moveTo(c + QPointF(-radius * 0.35, -radius * 0.5));
+    play.lineTo(c + QPointF(radius * 0.55, 0));
+    play.lineTo(c + QPointF(-radius * 0.35, radius * 0.5));
     play.closeSubpath();
     p.setBrush(QColor(255, 255, 255, 200));
     p.drawPath(play);

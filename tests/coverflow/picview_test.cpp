@@ -487,9 +487,10 @@ void PicviewTest::picturesAreReadOnceAndUnreadableOnesShowThePlaceholder()
     QCOMPARE(cache.slide(m_dir.filePath("missing.png")), placeholder);
     QCOMPARE(cache.slide(notAPicture), placeholder);
     QVERIFY(cache.slide(m_dir.filePath("5.png")) != placeholder);
-    const QSize expected(
-        m_view->d->m_layout.pictureSize().width(),
-        m_view->d->m_layout.pictureSize().height() + m_view->d->m_layout.reflectionHeight());
+    // The picture and its reflection inside a transparent border of one pixel.
+    const CSlideLayout& layout = m_view->d->m_layout;
+    const QSize expected(layout.pictureSize().width() + 2,
+                         layout.pictureSize().height() + layout.reflectionHeight() + 2);
     QCOMPARE(placeholder.size(), expected);
     QCOMPARE(cache.slide(m_dir.filePath("40.png")).size(), expected);
     QCOMPARE(cache.slide(m_dir.filePath("41.png")).size(), expected);
@@ -533,10 +534,12 @@ void PicviewTest::picturesOfTheStrip()
 {
     fill(24, {3, 9});
     for (int r = 0; r < m_model->rowCount(); ++r)
-        m_model->setData(
-            m_model->index(r, kTitle),
-            r == 12 ? QString("A rather long title of a video about cover flows that does not fit")
-                    : QString("Clip %1").arg(r));
+        m_model->setData(m_model->index(r, kTitle),
+                         r == 12
+                             ? QString("A rather long title of a video about cover flows, far too "
+                                       "long for the strip, so "
+                                       "that its middle gives way to an ellipsis: the end stays")
+                             : QString("Clip %1").arg(r));
     const QString folder = QString::fromLocal8Bit(qgetenv("TOVARO_GRAB_DIR"));
     auto grab = [&](int current, double pos, const QString& name) {
         m_view->SetCurIndex(current);
