@@ -163,6 +163,9 @@ CPicview::CPicview(QTreeView* view, QWidget* parent)
 
 CPicview::~CPicview()
 {
+    // The model and the animation call into d; neither may reach it once it is gone.
+    for (const QMetaObject::Connection& c : d->m_connections) disconnect(c);
+    delete d->m_animation;
     delete d;
 }
 

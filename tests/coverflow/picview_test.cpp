@@ -62,6 +62,8 @@ private slots:
     void draggingMovesTheStripAndLandsOnASlide();
     void picturesAreReadOnceAndUnreadableOnesShowThePlaceholder();
     void drawsTheCurrentPictureFacingWithItsReflection();
+    void sharpScreensGetPicturesOfTheirPixelSize_data();
+    void sharpScreensGetPicturesOfTheirPixelSize();
     void picturesOfTheStrip();
 
 private:
@@ -528,6 +530,40 @@ void PicviewTest::drawsTheCurrentPictureFacingWithItsReflection()
     // Side pictures: the neighbours show and are dimmer than the current one.
     const QColor right = shot.pixelColor(centreOf(5));
     QVERIFY(right.value() > 30 && right.value() < colour.value());
+}
+
+void PicviewTest::sharpScreensGetPicturesOfTheirPixelSize_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ordinary screen") << qreal(1);
+    QTest::newRow("double density") << qreal(2);
+    QTest::newRow("one and a half") << qreal(1.5);
+}
+
+void PicviewTest::sharpScreensGetPicturesOfTheirPixelSize()
+{
+    QFETCH(qreal, ratio);
+    CSlideCache cache;
+    const QSize picture(196, 147);
+    const int reflection = 44;
+    cache.setSizes(picture, reflection, ratio);
+    const QImage& slide = cache.slide(m_dir.filePath("7.png"));
+    const int w = qRound(picture.width() * ratio);
+    const int h = qRound(picture.height() * ratio);
+    const int r = qRound(reflection * ratio);
+    QCOMPARE(slide.size(), QSize(w + 2, h + r + 2));
+    // Its parts land on the picture and the strip below it, the clear border just outside.
+    const QRectF onPicture = cache.target(cache.pictureSource());
+    const QRectF below = cache.target(cache.reflectionSource());
+    QVERIFY(qAbs(onPicture.left() + 1 / ratio) < 0.02 && qAbs(onPicture.top() + 1 / ratio) < 0.02);
+    QVERIFY(qAbs(onPicture.right() - (picture.width() + 1 / ratio)) < 0.02);
+    QVERIFY(qAbs(onPicture.bottom() - picture.height()) < 0.02);
+    QVERIFY(qAbs(below.top() - picture.height()) < 0.02);
+    // Rounded to whole image pixels, the reflection may end a fraction of a pixel off.
+    QVERIFY(qAbs(below.bottom() - (picture.height() + reflection + 1 / ratio)) < 0.25);
+    // The border is clear; the picture's corner is not.
+    QCOMPARE(qAlpha(slide.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(slide.pixel(1, 1)), 255);
 }
 
 void PicviewTest::picturesOfTheStrip()
