@@ -242,13 +242,30 @@ void CPicview::paintEvent(QPaintEvent*)
     p.resetTransform();
     p.setOpacity(1.0);
 
+    // Text and bar contrast with the background, whatever colour the caller chose.
+    const bool dark = d->m_background.lightness() < 128;
+    const QColor ink = dark ? QColor(0xe8, 0xe8, 0xe8) : QColor(0x20, 0x20, 0x20);
+    const QRectF thumb = d->m_layout.barThumb(d->m_dPos, n);
+    if (!thumb.isEmpty()) {
+        const QRectF track(d->m_layout.barRect());
+        const qreal radius = track.height() / 2.0;
+        p.setPen(Qt::NoPen);
+        QColor trackColour = ink;
+        trackColour.setAlpha(40);
+        p.setBrush(trackColour);
+        p.drawRoundedRect(track, radius, radius);
+        QColor thumbColour = ink;
+        thumbColour.setAlpha(d->m_bOnBar ? 220 : 140);
+        p.setBrush(thumbColour);
+        p.drawRoundedRect(thumb, radius, radius);
+    }
+
     const int shown = std::clamp(int(std::lround(d->m_dPos)), 0, n - 1);
     const QRect caption = d->m_layout.captionRect();
     QFont font = p.font();
     font.setBold(true);
     p.setFont(font);
-    p.setPen(d->m_background.lightness() < 128 ? QColor(0xe8, 0xe8, 0xe8)
-                                               : QColor(0x20, 0x20, 0x20));
+    p.setPen(ink);
     const QString title = d->text(shown, CPicviewPrivate::kTitleColumn);
     p.drawText(caption, Qt::AlignCenter,
                p.fontMetrics().elidedText(title, Qt::ElideMiddle, caption.width()));
@@ -306,6 +323,14 @@ void CPicview::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    const int n = d->count();
+    if (d->m_layout.onBar(event->position().toPoint(), n)) {
+        // The bar jumps: across thousands of slides a glide would only blur.
+        d->m_bOnBar = true;
+        d->moveTo(d->m_layout.slideAtBar(event->position().toPoint().x(), n), false);
+        event->accept();
+        return;
+    }
     d->m_bPressed = true;
     d->m_bDragging = false;
     d->m_pressPoint = event->position();
@@ -315,6 +340,11 @@ void CPicview::mousePressEvent(QMouseEvent* event)
 
 void CPicview::mouseMoveEvent(QMouseEvent* event)
 {
+    if (d->m_bOnBar && (event->buttons() & Qt::LeftButton)) {
+        d->moveTo(d->m_layout.slideAtBar(event->position().toPoint().x(), d->count()), false);
+        event->accept();
+        return;
+    }
     if (!d->m_bPressed || !(event->buttons() & Qt::LeftButton)) {
         event->ignore();
         return;
@@ -334,6 +364,12 @@ void CPicview::mouseMoveEvent(QMouseEvent* event)
 
 void CPicview::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && d->m_bOnBar) {
+        d->m_bOnBar = false;
+        update();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !d->m_bPressed) {
         event->ignore();
         return;
