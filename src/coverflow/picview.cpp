@@ -333,6 +333,8 @@ void CPicview::mousePressEvent(QMouseEvent* event)
     }
     d->m_bPressed = true;
     d->m_bDragging = false;
+    // What the user aimed at: the slide under the press, before anything moves.
+    d->m_iPressHit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, n);
     d->m_pressPoint = event->position();
     d->m_dPressPos = d->m_dPos;
     event->accept();
@@ -379,8 +381,7 @@ void CPicview::mouseReleaseEvent(QMouseEvent* event)
         d->m_bDragging = false;
         d->moveTo(int(std::lround(d->m_dPos)), true);
     } else {
-        const int hit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, d->count());
-        if (hit >= 0 && hit != d->m_iCurrent) d->moveTo(hit, true);
+        if (d->m_iPressHit >= 0 && d->m_iPressHit != d->m_iCurrent) d->moveTo(d->m_iPressHit, true);
     }
     event->accept();
 }
@@ -391,10 +392,20 @@ void CPicview::mouseDoubleClickEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    const int hit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, d->count());
-    if (hit >= 0 && hit == d->m_iCurrent)
-        emit DoubleClickItem(hit);
-    else if (hit >= 0)
+    const int n = d->count();
+    if (d->m_layout.onBar(event->position().toPoint(), n)) {
+        mousePressEvent(event);
+        return;
+    }
+    // The double click stands for the second press. Its first click already set off a glide
+    // towards the slide it hit, which may have moved another slide under the pointer since: the
+    // slide that first click aimed at is the one played.
+    int hit = d->m_iPressHit;
+    if (hit < 0 || hit >= n) hit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, n);
+    d->m_iPressHit = -1;
+    if (hit >= 0) {
         d->moveTo(hit, true);
+        emit DoubleClickItem(hit);
+    }
     event->accept();
 }

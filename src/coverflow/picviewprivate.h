@@ -66,5 +66,7 @@ public:
     // A left press on the position bar, held.
     bool m_bOnBar = false;
     QPointF m_pressPoint;
+    // The slide under the last left press on the strip, -1 for none.
+    int m_iPressHit = -1;
     double m_dPressPos = 0;
 };

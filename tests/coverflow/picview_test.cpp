@@ -2,6 +2,7 @@
 // the rows it follows, the calls, the signals of keys, wheel and mouse, the bounds, the pictures.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -58,7 +59,7 @@ private slots:
     void keys_data();
     void keys();
     void wheelStepsByNotchAndKeepsTheRest();
-    void clickMovesToASidePictureAndDoubleClickPlaysTheCurrent();
+    void clickMovesToASidePictureAndDoubleClickPlaysIt();
     void draggingMovesTheStripAndLandsOnASlide();
     void positionBarJumpsAcrossThousandsOfSlides();
     void picturesAreReadOnceAndUnreadableOnesShowThePlaceholder();
@@ -393,7 +394,7 @@ void PicviewTest::wheelStepsByNotchAndKeepsTheRest()
     QCOMPARE(m_view->GetCurIndex(), 0);
 }
 
-void PicviewTest::clickMovesToASidePictureAndDoubleClickPlaysTheCurrent()
+void PicviewTest::clickMovesToASidePictureAndDoubleClickPlaysIt()
 {
     fill(20);
     m_view->show();
@@ -421,15 +422,42 @@ void PicviewTest::clickMovesToASidePictureAndDoubleClickPlaysTheCurrent()
     waitForRest();
     QVERIFY(plays.isEmpty());
 
-    QTest::mouseDClick(m_view, Qt::RightButton, {}, centreOf(12));
+    // A double click as a real mouse sends it: press, release, double click, release. Between the
+    // first click and the double click the strip may move on (moveOn).
+    auto doubleClick = [this](QPoint at, Qt::MouseButton button,
+                              const std::function<void()>& moveOn) {
+        auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), m_view->mapToGlobal(QPointF(at)), button, held,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(m_view, &event);
+        };
+        send(QEvent::MouseButtonPress, button);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        moveOn();
+        send(QEvent::MouseButtonDblClick, button);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    };
+    const auto stay = [] {};
+    doubleClick(centreOf(12), Qt::RightButton, stay);
+    doubleClick(QPoint(2, 2), Qt::LeftButton, stay);
     QVERIFY(plays.isEmpty());
-    QTest::mouseDClick(m_view, Qt::LeftButton, {}, centreOf(12));
+    doubleClick(centreOf(12), Qt::LeftButton, stay);
     QCOMPARE(plays.count(), 1);
     QCOMPARE(plays.at(0).at(0).toInt(), 12);
-    // A double click on a side picture brings it to the middle but plays nothing yet.
-    QTest::mouseDClick(m_view, Qt::LeftButton, {}, centreOf(9));
+
+    // On a side picture: the first click sets off towards it, and by the double click the glide
+    // has put another slide under the pointer; the one aimed at is made current and played.
+    const QPoint aim = centreOf(9);
+    doubleClick(aim, Qt::LeftButton, [&] {
+        QVariantAnimation* glide = m_view->d->m_animation;
+        QVERIFY(glide && glide->state() == QAbstractAnimation::Running);
+        glide->setCurrentTime(glide->duration() / 2);
+        QVERIFY(m_view->d->m_layout.slideAt(aim, m_view->d->m_dPos, 20) != 9);
+    });
     QCOMPARE(m_view->GetCurIndex(), 9);
-    QCOMPARE(plays.count(), 1);
+    QCOMPARE(plays.count(), 2);
+    QCOMPARE(plays.at(1).at(0).toInt(), 9);
+    QCOMPARE(moved.last().at(0).toInt(), 9);
 }
 
 void PicviewTest::draggingMovesTheStripAndLandsOnASlide()
