@@ -77,15 +77,17 @@ private slots:
         CWTreeItem* row = win->getTreeItem(CDown::GetURLToMD5(page));
         QVERIFY(row);
         QCOMPARE(win->taskWidget()->indexOf(row), 0);
-        CDownWidget* widget = win->taskWidget()->rowWidget(row);
-
-        QTRY_COMPARE_WITH_TIMEOUT(widget->stateText(), QString("Sucessful"), 60000);
-        QCOMPARE(win->taskWidget()->progressOf(row), 10000);
-        QCOMPARE(widget->titleText(), QString("Clip v1"));
+        const QString key = CDown::GetURLToMD5(page);
+        // Finished, the task leaves the task list for the library.
+        QTRY_VERIFY_WITH_TIMEOUT(!win->getTreeItem(key), 60000);
+        CXMLInfo* record = win->down()->getXMLInfo(key);
+        QVERIFY(record);
+        QCOMPARE(win->down()->getState(record), 9);
+        QCOMPARE(win->down()->getTitle(record), QString("Clip v1"));
+        QCOMPARE(win->down()->getVideoSize(record), kVideoSize);
         QVERIFY(started.size() >= 1);
         QVERIFY(sizes.size() >= 1);
         QVERIFY(progress.size() >= 2);
-        QCOMPARE(widget->sizeText(), QString("3.01 MB"));
 
         const QStringList files = QDir(out).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
