@@ -21,8 +21,10 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include "formats/profile.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "librarywidget.h"
 #include "mainwindow.h"
 #include "skin/button.h"
 #include "skin/messagebox.h"
@@ -354,13 +356,30 @@ void COlvexYoutubeConverter::backProcess(int iFileId, int iWorkId)
 
 void COlvexYoutubeConverter::librayItemConvert()
 {
-    // The library keeps no rows yet.
+    const int row = m_libWidget->currentRow();
+    if (row >= 0) ConvertVideo(row);
 }
 
 void COlvexYoutubeConverter::ConvertVideo(int iRow)
 {
     AssertGuiThread("ConvertVideo");
     if (iRow < 0 || !g_pProfile) return;
+    // The item is taken before the format dialog opens: the cover flow may move the current
+    // row while it is open.
+    CDownloadInfo info;
+    info.strMD5 = m_libWidget->keyAt(iRow);
+    info.strTitle = m_libWidget->getItemText(iRow, CLibraryWidget::ColTitle);
+    info.strDownUrl = m_libWidget->getItemText(iRow, CLibraryWidget::ColPage);
+    info.strSavePath = m_libWidget->getItemText(iRow, CLibraryWidget::ColSaveFolder);
+    g_pProfile->setCurrentProfile(g_defultObj);
+    if (g_pProfile->showCodec(true) != 1) return;
+    Profile_Desc profile;
+    if (!g_pProfile->getProfileDesc(g_pProfile->getCurrentProfile(nullptr), profile)) return;
+    const int source = m_libWidget->sourceRowOfKey(info.strMD5);
+    if (source < 0 || !m_pDown->getXMLInfo(info.strMD5)) return;
+    m_libWidget->removeSourceRow(source);
+    m_libWidget->updadeShow();
+    convertFinishedTask(info, profile);
 }
 
 void COlvexYoutubeConverter::convertFinishedTask(CDownloadInfo info, Profile_Desc profile)
@@ -438,6 +457,7 @@ void COlvexYoutubeConverter::finishConvertedTask(CWTreeItem* row, bool converted
     m_convertFailed.removeAll(key);
     if (m_taskWidget->count() == 0) {
         showLibrary();
+        setSelectionLibItem(key);
     } else if (CWTreeItem* current = m_taskWidget->currentItem()) {
         applyRowRule(current);
     }

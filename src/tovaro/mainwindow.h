@@ -7,7 +7,9 @@
 //                        finished task into the library
 
 #include <QDialog>
+#include <QModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 
 #include "downloadinfo.h"
@@ -16,6 +18,8 @@
 
 class CButton;
 class CConvert;
+class CLibraryWidget;
+class CPlayWidget;
 class CDown;
 class CPressButton;
 class CTaskWidget;
@@ -61,6 +65,12 @@ public:
     QStringList updaterArguments() const;
     QString updaterProgram() const;
     CWTreeItem* getTreeItem(const QString& key) const;
+    CLibraryWidget* libraryWidget() const { return m_libWidget; }
+    // The preview window while it is open, and the key of the item it shows.
+    CPlayWidget* previewWindow() const;
+    QString previewKey() const { return m_strPreviewKey; }
+    // The task key of the library's current row; empty when none.
+    QString currentLibraryKey() const;
     // The text the add-URL dialog was last opened with, and how often it was opened.
     QString lastAddUrlText() const { return m_lastAddUrlText; }
     int addUrlShownCount() const { return m_addUrlShown; }
@@ -146,6 +156,13 @@ public slots:
     void librayItemDelete();
     void librayItemClear();
     void DeleteLibrary();
+    void addLibrayItem(CDownloadInfo* info);
+    void LibrayItemClicked(int cnt, QPoint point);
+    void LibrayItemDoubleClicked(QModelIndex index);
+    void librayItemPlay(int iCurrent);
+    void librayItemPlay();
+    void ChangeItemName(QString strName);
+    void setAllBtnState2();
 
     // Conversion control (conversioncontrol.cpp).
     void updateItemCovertPercent(QString key, int nFileID, int iWorkId);
@@ -165,7 +182,12 @@ public:
     void saveDownloadItemState();
     void saveLibItemState();
     void CopyItem(CDownloadInfo* info, CWTreeItem* item);
+    // Puts a finished task on top of the library (the history at start, a finished conversion).
     void addLibraryItem(CDownloadInfo* info);
+    void DeleteItem();
+    void DeleteLibrayExistFile(int row);
+    void setSelectionLibItem(const QString& key);
+    bool libraryHasKey(const QString& key) const;
 
     // Conversion control (conversioncontrol.cpp). GUI thread only.
     void StartConvert(const QString& key, const QString& source, Profile_Desc& profile,
@@ -195,18 +217,19 @@ private:
     void createMenus();
     void createLayout();
     void connectSignals();
+    void connectLibrary();  // librarycontrol.cpp
     void applyRowRule(CWTreeItem* item);
     void setTaskButtons(bool start, bool pause, bool del);
     void restartDownload(CWTreeItem* item);
     void removeTaskEverywhere(CWTreeItem* item, bool startNext);
     void applyListStyleAfterDelete();
-    bool libraryHasKey(const QString& key) const;
+    // Removes a library task: the program's own files always, the user's file on request.
+    void removeLibraryTask(const QString& key, bool deleteUserFile);
     void probeDuration(CWTreeItem* item);
     // Conversion control's helpers (conversioncontrol.cpp).
     void showConvertBox(const QString& text);
     void queueConversion(const QString& key);
     void finishConvertedTask(CWTreeItem* item, bool converted);
-    void planWaitingOutput(const QString& key, const QString& output, const QString& ext);
     // Starts a conversion of the task's downloaded file; the row shows the outcome. box says
     // whether a refusal shows its error box.
     void beginConversion(CWTreeItem* item, bool box);
@@ -224,7 +247,13 @@ private:
     QPixmap m_background;
     CWelcomeWidget* m_welcome = nullptr;
     CTaskWidget* m_taskWidget = nullptr;
-    QWidget* m_library = nullptr;  // the library page (conversion and library control)
+    QWidget* m_library = nullptr;           // the library page (conversion and library control)
+    CLibraryWidget* m_libWidget = nullptr;  // the same page
+    QPointer<CPlayWidget> m_pPlayWidget;    // the preview window (deletes itself when closed)
+    int m_nPlayOpen = 0;                    // the preview window is open (it clears this)
+    QString m_strPreviewKey;
+    bool m_bLibMenuOpen = false;
+    bool m_bLibraryShown = false;
 
     CPressButton* m_tabTask = nullptr;
     CPressButton* m_tabLibrary = nullptr;

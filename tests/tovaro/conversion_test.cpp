@@ -12,9 +12,11 @@
 
 #include "downwidget.h"
 #include "fakeengine/fakeengine.h"
+#include "formats/profile.h"
 #include "formats/profilelist.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "librarywidget.h"
 #include "mainwindow.h"
 #include "mediaclips.h"
 #include "platform/appinfo.h"
@@ -304,6 +306,64 @@ private slots:
         QCOMPARE(answer.answered(), 1);
         QVERIFY(finishedDuringQuestion);
         QVERIFY(QFile::exists(m_saveDir + "/Clip 1.mp4"));
+    }
+
+    // Library "Convert": the task goes back to the task list and is converted when the
+    // download's picture is large enough for the profile; otherwise, or when the downloaded
+    // file is gone, the page is downloaded again (the hand-over at its end converts).
+    void libraryConvert_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("deleteDownload");
+        QTest::addColumn<bool>("downloadsAgain");
+        QTest::newRow("3gp 176x144 from 320x240 converts") << "3gp" << false << false;
+        QTest::newRow("mp4 640x360 from 320x240 downloads again") << "mp4" << false << true;
+        QTest::newRow("downloaded file deleted downloads again") << "3gp" << true << true;
+    }
+    void libraryConvert()
+    {
+        QFETCH(QString, ext);
+        QFETCH(bool, deleteDownload);
+        QFETCH(bool, downloadsAgain);
+        // An original-format download lands in the library without a conversion.
+        QFile::copy(m_clip, workFile(1));
+        m_win->DownloadVideoFile({page(1)}, Profile_Desc(), m_saveDir, "Original format", 1, true);
+        deliver(1, 8, 0, "Clip 1");
+        deliver(1, 3, 0, workFile(1).toUtf8());
+        deliver(1, 4, 0, workFile(1).toUtf8());
+        QTRY_VERIFY(m_win->libraryHasKey(key(1)));
+        QVERIFY(!row(1));
+        QCOMPARE(record(1)->nVideoWidth, 320);  // recorded at the hand-over
+        if (deleteDownload) QVERIFY(QFile::remove(workFile(1)));
+
+        for (int i = 0; i < g_pProfile->profileCount(); ++i) {
+            Profile_Desc d;
+            g_pProfile->getProfileDesc(g_pProfile->profileAt(i), d);
+            if (d.fileTypeExt == ext) g_defultObj = g_pProfile->profileAt(i);
+        }
+        const int requests = requestsFor(key(1));
+        m_win->libraryWidget()->setCurentIndex(m_win->libraryWidget()->rowOfKey(key(1)));
+        testsupport::ModalAnswerer answer;
+        answer.answer(QDialog::Accepted);
+        m_win->librayItemConvert();
+        QCOMPARE(answer.answered(), 1);
+        QVERIFY(!m_win->libraryHasKey(key(1)));
+        QVERIFY(row(1));
+        if (downloadsAgain) {
+            QCOMPARE(row(1)->getItemState(), TS_QUEUED);
+            QCOMPARE(requestsFor(key(1)), requests + 1);
+            return;
+        }
+        QCOMPARE(stateText(1), QString("Converting"));
+        QCOMPARE(requestsFor(key(1)), requests);
+        QTRY_VERIFY_WITH_TIMEOUT(m_win->libraryHasKey(key(1)), 60000);
+        const QString product = m_saveDir + "/Clip 1." + ext;
+        QCOMPARE(m_win->down()->getSaveAsFileName(key(1)), product);
+        const testmedia::Probe probe = testmedia::ProbeFile(product.toStdString());
+        QVERIFY(probe.ok && probe.first("video"));
+        QCOMPARE(probe.first("video")->width, 176);
+        QCOMPARE(readAll(m_saveDir + "/Clip 1.flv"), m_clipBytes);  // the earlier copy stays
+        QCOMPARE(m_win->libraryWidget()->currentRow(), m_win->libraryWidget()->rowOfKey(key(1)));
     }
 
     // The downloaded file's picture size is recorded when it is handed over.

@@ -16,9 +16,11 @@
 #include "formats/profilelist.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "librarywidget.h"
 #include "mainwindow.h"
 #include "mediaclips.h"
 #include "platform/appinfo.h"
+#include "preview/playwidget.h"
 #include "taskwidget.h"
 #include "testsupport.h"
 #include "wtreeitem.h"
@@ -166,6 +168,15 @@ private slots:
         QCOMPARE(record->nVideoHeight, 240);
         // The download itself is kept.
         QCOMPARE(QFileInfo(win->down()->getFileName(record)).size(), QFileInfo(clip).size());
+
+        // The converted item is in the library, selected, and plays in the preview.
+        QVERIFY(win->libraryHasKey(key));
+        QCOMPARE(win->libraryWidget()->currentRow(), win->libraryWidget()->rowOfKey(key));
+        win->librayItemPlay2();
+        QVERIFY(win->previewWindow());
+        QTRY_VERIFY(win->previewWindow()->isVisible());
+        QCOMPARE(win->previewKey(), key);
+        QTRY_COMPARE(win->previewWindow()->getState(), STATE_PLAY);
 
         g_Config->setCheckShow(0);
         win->close();
