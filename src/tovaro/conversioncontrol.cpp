@@ -165,7 +165,7 @@ void COlvexYoutubeConverter::updateItemCovertPercent(QString key, int nFileID, i
     }
     if (m_convertFailed.removeAll(key) > 0) return;  // the run already reported its failure
     SaveWorkID(key, nFileID, iWorkId, TS_CONVERTING, size);
-    if (m_taskWidget->currentItem() == row) ShowTask2();
+    if (m_taskWidget->currentItem() == row) applyRowRule(row);  // the page shown stays as it is
 }
 
 // ---- starts ----
@@ -307,7 +307,7 @@ void COlvexYoutubeConverter::restartConverter(CWTreeItem* item)
     AssertGuiThread("restartConverter");
     if (!item || m_taskWidget->indexOf(item) < 0) return;
     beginConversion(item, true);
-    if (m_taskWidget->currentItem() == item) ShowTask2();
+    if (m_taskWidget->currentItem() == item) applyRowRule(item);
 }
 
 void COlvexYoutubeConverter::StartConvert(const QString& key, const QString&, Profile_Desc&,

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -228,6 +229,34 @@ private slots:
         m_win->DownloadItemStartAll();
         QTRY_VERIFY_WITH_TIMEOUT(m_win->taskWidget()->count() == 0, 120000);
         QVERIFY(QFile::exists(m_saveDir + "/Clip 4.mp4"));
+    }
+
+    // A download the converter cannot read fails at once: "Convert file error" and the box
+    // naming the file, not "Converting"; Start tries again the same way.
+    void unreadableDownloadFailsWithItsBox()
+    {
+        QFile junk(workFile(1));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        m_win->DownloadVideoFile({page(1)}, m_profile, m_saveDir, "mp4", 1, false);
+        testsupport::ModalAnswerer answer;
+        QString text;
+        answer.answer(CMessageBox::IDOK, [&text](QWidget* box) {
+            text = static_cast<CMessageBox*>(box)->textLabel()->text();
+        });
+        deliver(1, 3, 0, workFile(1).toUtf8());
+        deliver(1, 4, 0, workFile(1).toUtf8());
+        QTRY_COMPARE(answer.answered(), 1);
+        QCOMPARE(stateText(1), QString("Convert file error"));
+        QVERIFY2(text.startsWith("load  ''" + workFile(1) + " '' file failed! "), qPrintable(text));
+        QCOMPARE(row(1)->getFileId(), -1);
+
+        answer.answer(CMessageBox::IDOK);
+        m_win->TaskItemStart(row(1));
+        QCOMPARE(answer.answered(), 2);
+        QCOMPARE(stateText(1), QString("Convert file error"));
+        QVERIFY(m_win->waitingConversions().isEmpty());
     }
 
     // A run's failure that overtakes download control's start report keeps the row failed,
