@@ -117,7 +117,7 @@ QMenu* CLibraryWidget::createMenuPop()
     return m_pMenu;
 }
 
-void CLibraryWidget::fillRow(int sourceRow, const CDownloadInfo& info)
+QList<QStandardItem*> CLibraryWidget::makeRow(const CDownloadInfo& info) const
 {
     QString size;
     GetSizeString(info.llSize, size);
@@ -129,16 +129,20 @@ void CLibraryWidget::fillRow(int sourceRow, const CDownloadInfo& info)
     const QVariant values[ColumnCount] = {
         info.strTitle,    info.strPerfileName, info.dtDate,      size,  info.strMD5,
         info.strSavePath, info.strDownUrl,     info.strFileName, thumb, duration};
-    for (int c = 0; c < ColumnCount; ++c)
-        m_pModel->setItem(sourceRow, c,
-                          cell(values[c], c == ColFormat || c == ColDate || c == ColSize));
+    QList<QStandardItem*> row;
+    for (int c = 0; c < ColumnCount; ++c) {
+        QStandardItem* item = cell(values[c], c == ColFormat || c == ColDate || c == ColSize);
+        if (c == ColSize) item->setData(GetSizeToLong(size), CLibraySortProxyModel::kBytesRole);
+        row << item;
+    }
+    return row;
 }
 
 void CLibraryWidget::addLibraryItem(CDownloadInfo* info)
 {
     if (!info) return;
-    m_pModel->insertRow(0);
-    fillRow(0, *info);
+    // The whole row at once: the sorted proxy places it once, not once per filled cell.
+    m_pModel->insertRow(0, makeRow(*info));
     updadeShow();
 }
 
@@ -147,8 +151,7 @@ void CLibraryWidget::addLibraryItems(const QList<CDownloadInfo>& infos)
     if (infos.isEmpty()) return;
     // Detached while filling: the proxy maps the whole model once instead of once per row.
     m_pProxy->setSourceModel(nullptr);
-    m_pModel->insertRows(0, infos.size());
-    for (int i = 0; i < infos.size(); ++i) fillRow(i, infos[i]);
+    for (int i = 0; i < infos.size(); ++i) m_pModel->insertRow(i, makeRow(infos[i]));
     m_pProxy->setSourceModel(m_pModel);
     applyColumns();  // a reset of the proxy forgets the header's widths and hidden columns
     updadeShow();

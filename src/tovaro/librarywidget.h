@@ -18,6 +18,7 @@ class CLibraySortProxyModel;
 class CPicview;
 class CTreeView;
 class QMenu;
+class QStandardItem;
 class QStandardItemModel;
 
 class CLibraryWidget : public QWidget {
@@ -89,7 +90,7 @@ public slots:
     void updadeShow();
 
 private:
-    void fillRow(int sourceRow, const CDownloadInfo& info);
+    QList<QStandardItem*> makeRow(const CDownloadInfo& info) const;
     void applyColumns();
 
     QStandardItemModel* m_pModel = nullptr;

@@ -7,12 +7,17 @@ CLibraySortProxyModel::CLibraySortProxyModel(QObject* parent) : QSortFilterProxy
     setDynamicSortFilter(true);
 }
 
+qint64 CLibraySortProxyModel::bytesOf(const QModelIndex& sizeCell)
+{
+    const QVariant bytes = sizeCell.data(kBytesRole);
+    return bytes.isValid() ? bytes.toLongLong()
+                           : GetSizeToLong(sizeCell.data(Qt::EditRole).toString());
+}
+
 bool CLibraySortProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
     if (left.column() == kSizeColumn && right.column() == kSizeColumn) {
-        const qint64 a = GetSizeToLong(left.data(Qt::EditRole).toString());
-        const qint64 b = GetSizeToLong(right.data(Qt::EditRole).toString());
-        return a < b;
+        return bytesOf(left) < bytesOf(right);
     }
     return QSortFilterProxyModel::lessThan(left, right);
 }

@@ -8,6 +8,10 @@ class CLibraySortProxyModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     static constexpr int kSizeColumn = 3;
+    // Where a size cell may keep the byte count of its text, read once when it is filled
+    // (sorting 5,000 rows would otherwise read each text back about 26 times).
+    static constexpr int kBytesRole = Qt::UserRole + 1;
+    static qint64 bytesOf(const QModelIndex& sizeCell);
 
     explicit CLibraySortProxyModel(QObject* parent = nullptr);
 

@@ -343,12 +343,12 @@ private slots:
     {
         const Item a{1, "Clip A"};
         const Item b{2, "Clip B"};
-        startWith({a, b});
-        m_win->changeShState();
+        startWith({a, b, {3, "Clip C"}});
+        m_win->changeShState();  // the strip shows the newest item, Clip C
         QLineEdit* editor = renameEditor(1);
         QVERIFY(editor);
         editor->setText("Edited");
-        emit lib()->coverFlow()->CenterIndexChanged(rowOf(2));
+        lib()->coverFlow()->SetCurIndex(rowOf(2));
         QTRY_COMPARE(titleOf(1), QString("Edited"));
         QCOMPARE(lib()->currentRow(), rowOf(2));
         QCOMPARE(titleOf(2), QString("Clip B"));
@@ -451,8 +451,10 @@ private slots:
         startWith({a, {2, "Gone"}}, readAll(clip));
         testmedia::RemoveTree(folder.toStdString());
 
-        lib()->setCurentIndex(rowOf(1));
-        m_win->librayItemPlay2();
+        // A double click on the current cover plays it.
+        m_win->changeShState();
+        lib()->coverFlow()->SetCurIndex(rowOf(1));
+        emit lib()->coverFlow()->DoubleClickItem(rowOf(1));
         QVERIFY(m_win->previewWindow());
         QTRY_VERIFY(m_win->previewWindow()->isVisible());
         QCOMPARE(m_win->previewKey(), keyOf(1));
