@@ -22,6 +22,7 @@
 #include "downwidget.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "librarywidget.h"
 #include "links.h"
 #include "mainwindow.h"
 #include "platform/appinfo.h"
@@ -184,7 +185,10 @@ bool COlvexYoutubeConverter::isHaveDownloaded(const QString& key)
 bool COlvexYoutubeConverter::DeleteVideo(const QString& key)
 {
     if (libraryHasKey(key)) {
-        m_pDown->remove(key, true);
+        // The item leaves the library with its record: the task starts again in the list.
+        removeLibraryTask(key, false);
+        m_libWidget->removeSourceRow(m_libWidget->sourceRowOfKey(key));
+        m_libWidget->updadeShow();
         return true;
     }
     if (CWTreeItem* row = getTreeItem(key)) {
@@ -215,18 +219,25 @@ void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
         if (media < 0) return;
         long long duration = 0;
         convert->getMediaDuration(media, &duration);
+        int width = 0;
+        int height = 0;
+        if (convert->getMediaVideoSize(media, &width, &height) < 0) width = height = 0;
         convert->RemoveMedia(media);
         QMetaObject::invokeMethod(
-            this, [this, key, duration] { durationProbed(key, duration); }, Qt::QueuedConnection);
+            this,
+            [this, key, duration, width, height] { durationProbed(key, duration, width, height); },
+            Qt::QueuedConnection);
     });
 }
 
-void COlvexYoutubeConverter::durationProbed(const QString& key, long long duration)
+void COlvexYoutubeConverter::durationProbed(const QString& key, long long duration, int width,
+                                            int height)
 {
     AssertGuiThread("durationProbed");
     CWTreeItem* row = getTreeItem(key);
     if (!row || !m_pDown) return;
     m_pDown->setDuration(key, duration);
+    if (width > 0 && height > 0) m_pDown->setVideoPictureSize(key, width, height);
     row->setFileDuration(duration);
     m_taskWidget->setItemDuration(row, duration);
 }
@@ -330,6 +341,7 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
     AssertGuiThread("convertHandOver");
     CWTreeItem* row = getTreeItem(key);
     if (!row) return;
+    recordDownloadedPicture(key);
     if (row->getOrgFormat()) {
         // The copy in the output folder is the product: without it the task failed.
         const QString copy = m_pDown->getSaveAsFileName(key);
@@ -348,10 +360,13 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
     int workId = -1;
     m_pConvert->ConvertVideo(&info, fileId, workId);
     if (fileId >= 0 && workId >= 0) {
-        g_blCoverterFail = false;
+        m_convertFailed.removeAll(key);
         g_convetList.append({key, fileId, workId});
     }
-    if (workId >= 0) m_pDown->ReNameSaveAsFileName(key, info.strDstFile, info.desc.fileTypeExt);
+    // A start refused with -6 keeps its planned output too: the start from the waiting list
+    // writes there.
+    if (workId >= 0 || workId == -MDES_ERR_OVER_MAX_RUN)
+        m_pDown->ReNameSaveAsFileName(key, info.strDstFile, info.desc.fileTypeExt);
     emit sglUpdateItemCovertUI(key, fileId, workId);
 }
 
@@ -848,6 +863,7 @@ void COlvexYoutubeConverter::LoadVideoInfo()
     };
     std::vector<Row> rows;
     rows.reserve(static_cast<size_t>(count));
+    QList<CDownloadInfo> library;  // newest first
     for (int i = 0; i < count; ++i) {
         CXMLInfo* record = m_pDown->item(i);
         int state = m_pDown->getState(record);
@@ -869,7 +885,7 @@ void COlvexYoutubeConverter::LoadVideoInfo()
         m_scratch.nFileId = -1;
         m_scratch.bOrgFormat = m_pDown->getOrgFormat(record);
         if (state == TS_FINISHED && m_pDown->getDownLoadNow(record) == 1) {
-            addLibraryItem(&m_scratch);
+            library.prepend(m_scratch);
             continue;
         }
         rows.push_back({m_scratch, state, m_pDown->getProgress(record)});
@@ -885,6 +901,8 @@ void COlvexYoutubeConverter::LoadVideoInfo()
         m_taskWidget->setProgress(row, it->progress, it->state != TS_CONVERT_INTERRUPTED);
     }
     m_taskWidget->setUpdatesEnabled(true);
+    // As if each finished task had been added on top of the ones before it, in one go.
+    m_libWidget->addLibraryItems(library);
     if (m_taskWidget->count() > 0) m_taskWidget->setCurrentItem(m_taskWidget->item(0));
     if (count > 0)
         ShowTask();

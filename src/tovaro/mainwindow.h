@@ -2,10 +2,14 @@
 // COlvexYoutubeConverter: the main window. Its members are split by concern:
 //   mainwindow.cpp       start-up, widgets, menus, layout, drops, update start, close
 //   downloadcontrol.cpp  engine events, task commands, enabling rules, rebuild and save
-//   librarycontrol.cpp   library and conversion slots (stubs until those views exist)
+//   librarycontrol.cpp   library slots
+//   conversioncontrol.cpp conversion starts, the waiting list, progress and the move of a
+//                        finished task into the library
 
 #include <QDialog>
+#include <QModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -15,6 +19,8 @@
 
 class CButton;
 class CConvert;
+class CLibraryWidget;
+class CPlayWidget;
 class CDown;
 class CPressButton;
 class CTaskWidget;
@@ -60,6 +66,12 @@ public:
     QStringList updaterArguments() const;
     QString updaterProgram() const;
     CWTreeItem* getTreeItem(const QString& key) const;
+    CLibraryWidget* libraryWidget() const { return m_libWidget; }
+    // The preview window while it is open, and the key of the item it shows.
+    CPlayWidget* previewWindow() const;
+    QString previewKey() const { return m_strPreviewKey; }
+    // The task key of the library's current row; empty when none.
+    QString currentLibraryKey() const;
     // The text the add-URL dialog was last opened with, and how often it was opened.
     QString lastAddUrlText() const { return m_lastAddUrlText; }
     int addUrlShownCount() const { return m_addUrlShown; }
@@ -76,6 +88,9 @@ signals:
     void sglReStartConverter(CWTreeItem* pItem);
     // The code-4 hand-over, queued right after the progress signal of the same event.
     void sglConvertHandOver(QString szTaskID);
+    // A converter report (media id, work id, hundredths, ms left, ms used), queued from the
+    // converter's threads.
+    void sglUpdateConvertUI(int iID, int iWorkID, int iPrent, long llTimeLeft, long llTimeUsed);
 
 public slots:
     // Window (mainwindow.cpp).
@@ -142,8 +157,24 @@ public slots:
     void librayItemDelete();
     void librayItemClear();
     void DeleteLibrary();
+    void addLibrayItem(CDownloadInfo* info);
+    void LibrayItemClicked(int cnt, QPoint point);
+    void LibrayItemDoubleClicked(QModelIndex index);
+    void librayItemPlay(int iCurrent);
+    void librayItemPlay();
+    void ChangeItemName(QString strName);
+    void setAllBtnState2();
+
+    // Conversion control (conversioncontrol.cpp).
     void updateItemCovertPercent(QString key, int nFileID, int iWorkId);
     void restartConverter(CWTreeItem* item);
+    void ConvertVideo(int iRow);
+    void startConvertOrRedowdnloadVideo(QString TaskID, bool bReStart);
+    void backProcess(int iFileId, int iWorkId);
+    void updateConvertUIFunc(int iID, int iWorkID, int iPrent, long llTimeLeft, long llTimeUsed);
+    void updateConvertPercent(QString szTaskID, int iWorkID, int iPrent, long llTimeLeft,
+                              long llTimeUsed);
+    void showConvertErrorMessage(int iError);
 
 public:
     bool isHaveDownloaded(const QString& key);
@@ -152,7 +183,27 @@ public:
     void saveDownloadItemState();
     void saveLibItemState();
     void CopyItem(CDownloadInfo* info, CWTreeItem* item);
+    // Puts a finished task on top of the library (the history at start, a finished conversion).
     void addLibraryItem(CDownloadInfo* info);
+    void DeleteItem();
+    void DeleteLibrayExistFile(int row);
+    void setSelectionLibItem(const QString& key);
+    bool libraryHasKey(const QString& key) const;
+
+    // Conversion control (conversioncontrol.cpp). GUI thread only.
+    void StartConvert(const QString& key, const QString& source, Profile_Desc& profile,
+                      const QString& output);
+    void AutoConvert();
+    void SaveWorkID(const QString& key, int fileId, int workId, TStateInfo state, long long size);
+    void showCovertError(const QString& key, const QString& text);
+    // Download control's report of a conversion it started (or could not start).
+    void callBackCovertProcess(const char* key, int fileId, int workId);
+    // Keys refused with -6, oldest first; each at most once.
+    QStringList waitingConversions() const { return waitConvertList; }
+    // Records the picture size of the task's downloaded file as the media engine reads it:
+    // from a media entry already added, or by probing the record's downloaded file.
+    void recordPictureSize(const QString& key, int mediaId);
+    void recordDownloadedPicture(const QString& key);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -167,15 +218,29 @@ private:
     void createMenus();
     void createLayout();
     void connectSignals();
+    void connectLibrary();  // librarycontrol.cpp
     void applyRowRule(CWTreeItem* item);
     void setTaskButtons(bool start, bool pause, bool del);
     void restartDownload(CWTreeItem* item);
     void removeTaskEverywhere(CWTreeItem* item, bool startNext);
     void applyListStyleAfterDelete();
-    bool libraryHasKey(const QString& key) const;
-    // Starts the duration probe of the row's file on m_probes; durationProbed shows the result.
+    // Removes a library task: the program's own files always, the user's file on request.
+    void removeLibraryTask(const QString& key, bool deleteUserFile);
+    // Starts the duration probe of the row's file on m_probes; durationProbed shows the result
+    // and records the picture size (width and height 0 when the file has no video stream).
     void probeDuration(CWTreeItem* item);
-    void durationProbed(const QString& key, long long duration);
+    void durationProbed(const QString& key, long long duration, int width, int height);
+    // Conversion control's helpers (conversioncontrol.cpp).
+    void showConvertBox(const QString& text);
+    void queueConversion(const QString& key);
+    void finishConvertedTask(CWTreeItem* item, bool converted);
+    // Starts a conversion of the task's downloaded file; the row shows the outcome. box says
+    // whether a refusal shows its error box.
+    void beginConversion(CWTreeItem* item, bool box);
+    // Library "Convert": the finished task (key, title, page and folder from the library row)
+    // becomes a task row again and is converted with the profile, or downloaded again when the
+    // profile wants a larger picture than the download has.
+    void convertFinishedTask(CDownloadInfo info, Profile_Desc profile);
     QAction* makeAction(const QString& name, const QString& text, const char* slot);
 
     CDown* m_pDown = nullptr;
@@ -186,7 +251,13 @@ private:
     QPixmap m_background;
     CWelcomeWidget* m_welcome = nullptr;
     CTaskWidget* m_taskWidget = nullptr;
-    QWidget* m_library = nullptr;  // the library page (conversion and library control)
+    QWidget* m_library = nullptr;           // the library page (conversion and library control)
+    CLibraryWidget* m_libWidget = nullptr;  // the same page
+    QPointer<CPlayWidget> m_pPlayWidget;    // the preview window (deletes itself when closed)
+    int m_nPlayOpen = 0;                    // the preview window is open (it clears this)
+    QString m_strPreviewKey;
+    bool m_bLibMenuOpen = false;
+    bool m_bLibraryShown = false;
 
     CPressButton* m_tabTask = nullptr;
     CPressButton* m_tabLibrary = nullptr;
@@ -215,7 +286,9 @@ private:
 
     CDownloadInfo m_scratch;
     QStringList waitConvertList;  // keys waiting for a conversion run
-    QStringList queuedTaskList;   // keys set aside with "Queue"
+    // Keys whose run reported failure before download control's start report arrived.
+    QStringList m_convertFailed;
+    QStringList queuedTaskList;  // keys set aside with "Queue"
     bool m_bLongList = false;
     QString m_lastAddUrlText;
     int m_addUrlShown = 0;
