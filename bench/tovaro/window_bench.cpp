@@ -1,12 +1,22 @@
-// Start-up to a shown main window with task histories of 100, 1,000 and 5,000 tasks (the cost
-// should grow about linearly), and the event loop's latency while five downloads report
-// progress and speed from engine threads (goal: no stall over 50 ms).
+// The main window at scale:
+// - start-up to a shown window with task histories of 100, 1,000 and 5,000 tasks (the cost
+//   should grow about linearly; goal: 5,000 under 2 s);
+// - scrolling a list of 5,000 tasks page by page (row widgets are made as rows come into view);
+// - the event loop's latency while five downloads report: real downloads through the engine
+//   from the loopback fixture server, beside a list of 5,000 tasks, and a synthetic flood of
+//   progress and speed reports from five threads (goal: no stall over 50 ms).
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/tovaro/tovaro_bench
+//   QT_QPA_PLATFORM=offscreen build/bench/tovaro/tovaro_bench [idle] [startup] [scrolling] [real]
+//   [flood]
+//
+// Figures (offscreen, RelWithDebInfo, 2 shared cores, busy machine): see README.md here.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -14,16 +24,27 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include "globals.h"
 #include "jobs/down.h"
 #include "jobs/xmlhistory.h"
 #include "mainwindow.h"
 #include "platform/appinfo.h"
+#include "platform/config.h"
 #include "taskwidget.h"
+#include "treewidget.h"
 #include "wtreeitem.h"
+
+#ifdef TOVARO_BENCH_FIXTURES
+#include "fixtureserver.h"
+#include "mediaclips.h"
+#endif
 
 namespace {
 
@@ -49,26 +70,53 @@ void writeHistory(const QString& path, int n)
     history.SaveToFile(path);
 }
 
-// Milliseconds from the start of construction until the window is shown and painted.
-double startOnce(int n)
+// A private data folder holding a history of n tasks, for as long as it lives.
+struct BenchHome {
+    QTemporaryDir dir;
+    explicit BenchHome(int n)
+    {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        QDir().mkpath(AppDataFolder());
+        if (n > 0) writeHistory(AppDataFolder() + "/Tovaro.xml", n);
+    }
+};
+
+COlvexYoutubeConverter* showWindow()
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    QDir().mkpath(AppDataFolder());
-    writeHistory(AppDataFolder() + "/Tovaro.xml", n);
-    QElapsedTimer clock;
-    clock.start();
     auto* window = new COlvexYoutubeConverter;
     window->show();
     while (!window->windowHandle() || !window->windowHandle()->isExposed())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    if (window->taskWidget()->count() != n)
-        std::fprintf(stderr, "rows: %d\n", window->taskWidget()->count());
+    return window;
+}
+
+void closeWindow(COlvexYoutubeConverter* window)
+{
     g_Config->setCheckShow(0);
     window->close();
     delete window;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
+}
+
+// Milliseconds from the start of construction until the window is shown and painted.
+double startOnce(int n, int* widgets)
+{
+    BenchHome home(n);
+    QElapsedTimer clock;
+    clock.start();
+    COlvexYoutubeConverter* window = showWindow();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (window->taskWidget()->count() != n)
+        std::fprintf(stderr, "rows: %d\n", window->taskWidget()->count());
+    *widgets = window->taskWidget()->rowWidgetCount();
+    closeWindow(window);
     return ms;
 }
 
@@ -77,20 +125,205 @@ void startUp()
     std::printf("start-up to a shown window (median of 3)\n");
     for (int n : {100, 1000, 5000}) {
         std::vector<double> runs;
-        for (int r = 0; r < 3; ++r) runs.push_back(startOnce(n));
-        std::sort(runs.begin(), runs.end());
-        std::printf("  %5d tasks: %8.1f ms  (%.3f ms per task)\n", n, runs[1], runs[1] / n);
+        int widgets = 0;
+        for (int r = 0; r < 3; ++r) runs.push_back(startOnce(n, &widgets));
+        const double median = percentile(runs, 0.5);
+        std::printf("  %5d tasks: %8.1f ms  (%.3f ms per task, %d row widgets)\n", n, median,
+                    median / n, widgets);
     }
+}
+
+// Page steps through a list of 5,000 tasks, each step painted before the next.
+void scrolling()
+{
+    BenchHome home(5000);
+    COlvexYoutubeConverter* window = showWindow();
+    QScrollBar* bar = window->taskWidget()->tree()->verticalScrollBar();
+    std::vector<double> steps;
+    int most = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
+        clock.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        QCoreApplication::processEvents();
+        steps.push_back(double(clock.nsecsElapsed()) / 1e6);
+        most = std::max(most, window->taskWidget()->rowWidgetCount());
+    }
+    std::printf("scrolling 5,000 tasks a page at a time (%zu pages)\n", steps.size());
+    std::printf("  per page: median %.2f ms, worst %.2f ms; at most %d row widgets\n",
+                percentile(steps, 0.5), percentile(steps, 1.0), most);
+    closeWindow(window);
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds the calling thread has waited for a CPU while runnable (Linux schedstat).
+double threadRunQueueMs()
+{
+    QFile stat("/proc/thread-self/schedstat");
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toDouble() / 1e6 : 0;
+}
+
+// Measures how late a 10 ms timer on the GUI thread fires while the event loop runs, until
+// done() says so or limitMs passes, and how much of each interval the GUI thread spent on the
+// CPU: on a loaded machine a tick can be late while the thread waits for a core, not for work.
+struct Lateness {
+    std::vector<double> late;
+    std::vector<double> busy;     // GUI thread CPU time per interval, ms
+    std::vector<double> waiting;  // GUI thread time runnable but without a CPU, ms
+    double seconds = 0;
+
+    void run(const std::function<bool()>& done, int limitMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        double lastCpu = threadCpuMs();
+        double lastWait = threadRunQueueMs();
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            const double cpu = threadCpuMs();
+            const double wait = threadRunQueueMs();
+            late.push_back(double(now - last) / 1e6 - 10.0);
+            busy.push_back(cpu - lastCpu);
+            waiting.push_back(wait - lastWait);
+            last = now;
+            lastCpu = cpu;
+            lastWait = wait;
+            if (done() || clock.elapsed() > limitMs) QCoreApplication::quit();
+        });
+        tick.start(10);
+        QCoreApplication::exec();
+        seconds = double(clock.elapsed()) / 1000.0;
+    }
+
+    void print() const
+    {
+        std::printf("  timer lateness: median %.2f ms, p99 %.2f ms, worst %.2f ms (goal < 50 ms)\n",
+                    percentile(late, 0.5), percentile(late, 0.99), percentile(late, 1.0));
+        std::printf(
+            "  GUI thread on the CPU per interval: median %.2f ms, p99 %.2f ms, worst "
+            "%.2f ms\n",
+            percentile(busy, 0.5), percentile(busy, 0.99), percentile(busy, 1.0));
+        // The latest interval, and where its time went.
+        const size_t worst = size_t(std::max_element(late.begin(), late.end()) - late.begin());
+        std::printf(
+            "  latest interval: %.2f ms late; the GUI thread ran %.2f ms and waited "
+            "%.2f ms for a CPU\n",
+            late[worst], busy[worst], waiting[worst]);
+    }
+};
+
+#ifdef TOVARO_BENCH_FIXTURES
+// The information service's answer for video ID (three formats, one thumbnail).
+std::string infoBody(const std::string& id)
+{
+    std::string body =
+        "status=ok&title=Clip+v1&thumbnail_url=http%3A%5C%2F%5C%2Fi.example%5C%2Fvi%5C%2Fv1%5C%"
+        "2Fdefault.jpg&fmt_list=22%2F1280x720%2F9%2F0%2F115%2C43%2F640x360%2F99%2F0%2F0%2C18%2F64"
+        "0x360%2F9%2F0%2F115&url_encoded_fmt_stream_map=itag%3D18%26url%3Dhttp%253A%252F%252Fmedi"
+        "a.example%252Fvideoplayback%253Fitag%253D18%2526id%253Dv1%26sig%3DSIG18%26quality%3Dmed"
+        "ium%2Cquality%3Dmedium%26itag%3D43%26url%3Dhttp%253A%252F%252Fmedia.example%252Fvideopla"
+        "yback%253Fitag%253D43%2526id%253Dv1%26signature%3DSIG43%2Curl%3Dhttp%253A%252F%252Fmedi"
+        "a.example%252Fvideoplayback%253Fitag%253D22%2526id%253Dv1%26sig%3DSIG22%26itag%3D22%26q"
+        "uality%3Dhd720&video_id=v1";
+    for (size_t at = body.find("v1"); at != std::string::npos; at = body.find("v1", at + 1))
+        body.replace(at, 2, id);
+    return body;
+}
+#endif
+
+// Five real downloads through the engine from the loopback fixture server, beside a list of
+// `tasks` tasks. Each serves the same FLV clip (H.264/AAC, 60 s, made with the ffmpeg command),
+// throttled so that a download takes about five seconds.
+void realLatency(int tasks)
+{
+#ifdef TOVARO_BENCH_FIXTURES
+    BenchHome home(tasks);
+    QTemporaryDir media;
+    const std::string clip = media.filePath("clip.flv").toStdString();
+    testmedia::ClipSpec spec;
+    spec.seconds = 60;
+    spec.width = 640;
+    spec.height = 360;
+    if (!testmedia::MakeClip(clip, spec)) {
+        std::printf("five real downloads: ffmpeg could not make the clip\n");
+        return;
+    }
+    const qint64 clipSize = QFileInfo(QString::fromStdString(clip)).size();
+    fixtures::FixtureServer server;
+    if (!server.Start()) {
+        std::printf("five real downloads: the fixture server did not start\n");
+        return;
+    }
+    server.ConfineEnvironment();
+    QStringList pages;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string id = "b" + std::to_string(i);
+        fixtures::Route info;
+        info.key = "http://www.youtube.com/get_video_info?video_id=" + id;
+        info.Body(infoBody(id));
+        fixtures::Route thumb;
+        thumb.key = "http://i.example/vi/" + id + "/default.jpg";
+        thumb.Body("jpeg " + id);
+        if (!server.SetRoute(info) || !server.SetRoute(thumb)) return;
+        pages << QString::fromStdString("http://www.youtube.com/watch?v=" + id);
+    }
+    fixtures::Route video;
+    video.key = "http://media.example/videoplayback";
+    video.bodyFile = clip;
+    // Up to three ranges per download, each at this rate: about five seconds in all.
+    video.rate = std::max<qint64>(16 * 1024, clipSize / 15);
+    if (!server.SetRoute(video)) return;
+
+    COlvexYoutubeConverter* window = showWindow();
+    std::atomic<long> events{0};
+    // Counted on the engine threads, where the reports are made.
+    QObject::connect(
+        window, &COlvexYoutubeConverter::sglUpdateDownloadUI, window,
+        [&](QString, int, double) { ++events; }, Qt::DirectConnection);
+    QObject::connect(
+        window, &COlvexYoutubeConverter::sglUpdateSpeed, window, [&](QString, double) { ++events; },
+        Qt::DirectConnection);
+    QTemporaryDir out;
+    window->DownloadVideoFile(pages, Profile_Desc(), out.path(), "Original format", 1, true);
+    CTaskWidget* list = window->taskWidget();
+    auto finished = [&] {
+        int n = 0;
+        for (const QString& page : pages)
+            if (CWTreeItem* row = window->getTreeItem(CDown::GetURLToMD5(page)))
+                n += row->getItemState() == TS_FINISHED || row->getItemState() == TS_FAILED;
+        return n;
+    };
+    Lateness probe;
+    probe.run([&] { return finished() == 5; }, 120000);
+    std::printf(
+        "event loop during 5 real downloads of %.1f MB beside %d tasks (%.1f s, %ld "
+        "engine events, %d of 5 ended, %d row widgets)\n",
+        double(clipSize) / 1e6, tasks, probe.seconds, events.load(), finished(),
+        list->rowWidgetCount());
+    probe.print();
+    closeWindow(window);
+#else
+    std::printf("five real downloads: not built (the fixture server comes with the tests)\n");
+#endif
 }
 
 // Five rows downloading; five threads report progress and speed as the engine does (one
 // report every 2 ms each); a 10 ms timer on the GUI thread measures how late it fires.
-void latency()
+void syntheticLatency()
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    auto* window = new COlvexYoutubeConverter;
-    window->show();
+    BenchHome home(0);
+    COlvexYoutubeConverter* window = showWindow();
     std::vector<QByteArray> keys;
     for (int i = 0; i < 5; ++i) {
         CDownloadInfo info;
@@ -110,37 +343,22 @@ void latency()
                 tagStatePayload progress{percent, 0, nullptr};
                 COlvexYoutubeConverter::Download_RecvStateCallback(window, key.constData(), 5,
                                                                    &progress);
-                tagStatePayload speed{812345.0, 0, nullptr};
+                tagStatePayload speed{812345.0 + percent, 0, nullptr};
                 COlvexYoutubeConverter::Download_RecvStateCallback(window, key.constData(), 6,
                                                                    &speed);
                 events += 2;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
-    std::vector<double> late;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        late.push_back(double(now - last) / 1e6 - 10.0);
-        last = now;
-        if (clock.elapsed() > 5000) QCoreApplication::quit();
-    });
-    tick.start(10);
-    QCoreApplication::exec();
+    Lateness probe;
+    probe.run([] { return false; }, 5000);
     stop = true;
     for (std::thread& t : engines) t.join();
     QCoreApplication::processEvents();
-    std::sort(late.begin(), late.end());
-    std::printf("event loop while 5 downloads report (5 s, %ld engine events)\n", events.load());
-    std::printf("  timer lateness: median %.2f ms, p99 %.2f ms, worst %.2f ms (goal < 50 ms)\n",
-                late[late.size() / 2], late[late.size() * 99 / 100], late.back());
-    g_Config->setCheckShow(0);
-    window->close();
-    delete window;
+    std::printf("event loop while 5 threads flood reports (%.1f s, %ld engine events)\n",
+                probe.seconds, events.load());
+    probe.print();
+    closeWindow(window);
 }
 
 }  // namespace
@@ -150,7 +368,22 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     COlvexYoutubeConverter::setSplashEnabled(false);
     g_strBundleId = AppId();
-    startUp();
-    latency();
+    // Optional arguments name the parts to run: idle startup scrolling real flood.
+    QStringList parts = app.arguments().mid(1);
+    if (parts.isEmpty()) parts = QStringList{"idle", "startup", "scrolling", "real", "flood"};
+    if (parts.contains("idle")) {
+        BenchHome home(0);
+        COlvexYoutubeConverter* window = showWindow();
+        Lateness probe;
+        probe.run([] { return false; }, 5000);
+        std::printf("idle event loop (%.1f s): the machine's own lateness\n", probe.seconds);
+        probe.print();
+        closeWindow(window);
+    }
+    if (parts.contains("startup")) startUp();
+    if (parts.contains("scrolling")) scrolling();
+    if (parts.contains("real"))
+        for (int tasks : {100, 5000}) realLatency(tasks);
+    if (parts.contains("flood")) syntheticLatency();
     return 0;
 }

@@ -242,13 +242,30 @@ void CPicview::paintEvent(QPaintEvent*)
     p.resetTransform();
     p.setOpacity(1.0);
 
+    // Text and bar contrast with the background, whatever colour the caller chose.
+    const bool dark = d->m_background.lightness() < 128;
+    const QColor ink = dark ? QColor(0xe8, 0xe8, 0xe8) : QColor(0x20, 0x20, 0x20);
+    const QRectF thumb = d->m_layout.barThumb(d->m_dPos, n);
+    if (!thumb.isEmpty()) {
+        const QRectF track(d->m_layout.barRect());
+        const qreal radius = track.height() / 2.0;
+        p.setPen(Qt::NoPen);
+        QColor trackColour = ink;
+        trackColour.setAlpha(40);
+        p.setBrush(trackColour);
+        p.drawRoundedRect(track, radius, radius);
+        QColor thumbColour = ink;
+        thumbColour.setAlpha(d->m_bOnBar ? 220 : 140);
+        p.setBrush(thumbColour);
+        p.drawRoundedRect(thumb, radius, radius);
+    }
+
     const int shown = std::clamp(int(std::lround(d->m_dPos)), 0, n - 1);
     const QRect caption = d->m_layout.captionRect();
     QFont font = p.font();
     font.setBold(true);
     p.setFont(font);
-    p.setPen(d->m_background.lightness() < 128 ? QColor(0xe8, 0xe8, 0xe8)
-                                               : QColor(0x20, 0x20, 0x20));
+    p.setPen(ink);
     const QString title = d->text(shown, CPicviewPrivate::kTitleColumn);
     p.drawText(caption, Qt::AlignCenter,
                p.fontMetrics().elidedText(title, Qt::ElideMiddle, caption.width()));
@@ -306,8 +323,18 @@ void CPicview::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    const int n = d->count();
+    if (d->m_layout.onBar(event->position().toPoint(), n)) {
+        // The bar jumps: across thousands of slides a glide would only blur.
+        d->m_bOnBar = true;
+        d->moveTo(d->m_layout.slideAtBar(event->position().toPoint().x(), n), false);
+        event->accept();
+        return;
+    }
     d->m_bPressed = true;
     d->m_bDragging = false;
+    // What the user aimed at: the slide under the press, before anything moves.
+    d->m_iPressHit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, n);
     d->m_pressPoint = event->position();
     d->m_dPressPos = d->m_dPos;
     event->accept();
@@ -315,6 +342,11 @@ void CPicview::mousePressEvent(QMouseEvent* event)
 
 void CPicview::mouseMoveEvent(QMouseEvent* event)
 {
+    if (d->m_bOnBar && (event->buttons() & Qt::LeftButton)) {
+        d->moveTo(d->m_layout.slideAtBar(event->position().toPoint().x(), d->count()), false);
+        event->accept();
+        return;
+    }
     if (!d->m_bPressed || !(event->buttons() & Qt::LeftButton)) {
         event->ignore();
         return;
@@ -334,6 +366,12 @@ void CPicview::mouseMoveEvent(QMouseEvent* event)
 
 void CPicview::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && d->m_bOnBar) {
+        d->m_bOnBar = false;
+        update();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !d->m_bPressed) {
         event->ignore();
         return;
@@ -343,8 +381,7 @@ void CPicview::mouseReleaseEvent(QMouseEvent* event)
         d->m_bDragging = false;
         d->moveTo(int(std::lround(d->m_dPos)), true);
     } else {
-        const int hit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, d->count());
-        if (hit >= 0 && hit != d->m_iCurrent) d->moveTo(hit, true);
+        if (d->m_iPressHit >= 0 && d->m_iPressHit != d->m_iCurrent) d->moveTo(d->m_iPressHit, true);
     }
     event->accept();
 }
@@ -355,10 +392,20 @@ void CPicview::mouseDoubleClickEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    const int hit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, d->count());
-    if (hit >= 0 && hit == d->m_iCurrent)
-        emit DoubleClickItem(hit);
-    else if (hit >= 0)
+    const int n = d->count();
+    if (d->m_layout.onBar(event->position().toPoint(), n)) {
+        mousePressEvent(event);
+        return;
+    }
+    // The double click stands for the second press. Its first click already set off a glide
+    // towards the slide it hit, which may have moved another slide under the pointer since: the
+    // slide that first click aimed at is the one played.
+    int hit = d->m_iPressHit;
+    if (hit < 0 || hit >= n) hit = d->m_layout.slideAt(event->position().toPoint(), d->m_dPos, n);
+    d->m_iPressHit = -1;
+    if (hit >= 0) {
         d->moveTo(hit, true);
+        emit DoubleClickItem(hit);
+    }
     event->accept();
 }

@@ -63,6 +63,10 @@ public:
     // A left press on the strip, and whether it has become a drag.
     bool m_bPressed = false;
     bool m_bDragging = false;
+    // A left press on the position bar, held.
+    bool m_bOnBar = false;
     QPointF m_pressPoint;
+    // The slide under the last left press on the strip, -1 for none.
+    int m_iPressHit = -1;
     double m_dPressPos = 0;
 };

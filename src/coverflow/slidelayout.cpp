@@ -12,8 +12,11 @@ constexpr double kSideScale = 0.78;  // side slides' size per the current one's
 constexpr double kSideAngle = 62.0;  // degrees a side slide is turned
 constexpr double kDepth = 2.2;       // eye distance per picture width: the strength of perspective
 constexpr int kTopMargin = 10;
-constexpr int kCaptionHeight = 24;
-constexpr int kBottomMargin = 4;
+constexpr int kCaptionHeight = 20;
+constexpr int kBarGap = 2;  // between the caption and the position bar
+constexpr int kBarHeight = 4;
+constexpr int kBottomMargin = 3;
+constexpr double kBarShare = 0.5;  // the bar's width per the widget's
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
@@ -29,7 +32,8 @@ void CSlideLayout::setSlideSize(QSize size)
 
 QSize CSlideLayout::pictureSize() const
 {
-    const int room = m_viewSize.height() - kTopMargin - kCaptionHeight - kBottomMargin;
+    const int room =
+        m_viewSize.height() - kTopMargin - kCaptionHeight - kBarGap - kBarHeight - kBottomMargin;
     double scale = room / (m_slideSize.height() * (1.0 + kReflection));
     // A strip squeezed flat still draws something the user can recognise.
     scale = std::max(scale, 0.25);
@@ -44,8 +48,43 @@ int CSlideLayout::reflectionHeight() const
 
 QRect CSlideLayout::captionRect() const
 {
-    return QRect(8, m_viewSize.height() - kBottomMargin - kCaptionHeight, m_viewSize.width() - 16,
+    return QRect(8, barRect().top() - kBarGap - kCaptionHeight, m_viewSize.width() - 16,
                  kCaptionHeight);
+}
+
+QRect CSlideLayout::barRect() const
+{
+    const int width = int(m_viewSize.width() * kBarShare);
+    return QRect((m_viewSize.width() - width) / 2, m_viewSize.height() - kBottomMargin - kBarHeight,
+                 width, kBarHeight);
+}
+
+QRectF CSlideLayout::barThumb(double pos, int count) const
+{
+    if (count < 2) return QRectF();
+    const QRectF track(barRect());
+    // The thumb's share of the bar is the share of the slides in sight, but always graspable.
+    const double share = std::min(1.0, (2.0 * sideReach() + 1.0) / count);
+    const double width = std::max(track.width() * share, std::min(track.width(), 6.0 * kBarHeight));
+    const double t = std::clamp(pos / (count - 1), 0.0, 1.0);
+    return QRectF(track.left() + (track.width() - width) * t, track.top(), width, track.height());
+}
+
+bool CSlideLayout::onBar(QPoint point, int count) const
+{
+    // A little taller than drawn: four pixels are hard to hit.
+    return count >= 2 && barRect().adjusted(0, -6, 0, kBottomMargin).contains(point);
+}
+
+int CSlideLayout::slideAtBar(int x, int count) const
+{
+    if (count < 2) return 0;
+    const QRectF track(barRect());
+    const double width = barThumb(0, count).width();
+    if (track.width() <= width) return 0;
+    const double t =
+        std::clamp((x - track.left() - width / 2.0) / (track.width() - width), 0.0, 1.0);
+    return int(std::lround(t * (count - 1)));
 }
 
 int CSlideLayout::sideReach() const

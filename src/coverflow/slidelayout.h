@@ -30,6 +30,13 @@ public:
     int reflectionHeight() const;
     // Where the current slide's title is written.
     QRect captionRect() const;
+    // The position bar under the caption: its track, and its thumb for position pos among count
+    // slides (empty with fewer than two slides, when no bar is shown).
+    QRect barRect() const;
+    QRectF barThumb(double pos, int count) const;
+    // Whether point is on the bar, and which slide the bar's horizontal position x stands for.
+    bool onBar(QPoint point, int count) const;
+    int slideAtBar(int x, int count) const;
 
     // The slides that fall inside the widget at position pos, in drawing order: the outermost
     // first, the current one last, so nearer slides overlap farther ones.

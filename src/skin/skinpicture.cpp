@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
+
+#include <mutex>
 
 namespace {
 
@@ -14,6 +17,21 @@ QString& skinFolderOverride()
 {
     static QString folder;
     return folder;
+}
+
+// Pictures found, by skin folder, path and device pixel ratio: every row of a long list and
+// every button asks for the same few pictures, which are read and decoded once (a picture not
+// found is kept as a null image). The mutex guards the hash; QImage copies are shallow and safe
+// to hand to any thread.
+struct PictureCache {
+    std::mutex lock;
+    QHash<QString, QImage> images;
+};
+
+PictureCache& pictureCache()
+{
+    static PictureCache cache;
+    return cache;
 }
 
 QImage fallbackImage()
@@ -56,6 +74,10 @@ QImage loadScaled(const QString& file)
 void SetSkinFolder(const QString& folder)
 {
     skinFolderOverride() = folder;
+    // Setting the folder again reads its pictures again.
+    PictureCache& cache = pictureCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.images.clear();
 }
 
 QString SkinFolder()
@@ -64,7 +86,9 @@ QString SkinFolder()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/res/skin");
 }
 
-QImage SkinImage(const QString& path)
+namespace {
+
+QImage findImage(const QString& path)
 {
     if (!path.isEmpty()) {
         QString tail = path;
@@ -84,7 +108,30 @@ QImage SkinImage(const QString& path)
             if (!image.isNull()) return image;
         }
     }
-    return fallbackImage();
+    return QImage();
+}
+
+}  // namespace
+
+QImage SkinImage(const QString& path)
+{
+    const qreal ratio = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                            ? qApp->devicePixelRatio()
+                            : 1.0;
+    const QString key =
+        SkinFolder() + QLatin1Char('\n') + QString::number(ratio) + QLatin1Char('\n') + path;
+    PictureCache& cache = pictureCache();
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        const auto found = cache.images.constFind(key);
+        if (found != cache.images.constEnd()) return found->isNull() ? fallbackImage() : *found;
+    }
+    const QImage image = findImage(path);
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        cache.images.insert(key, image);
+    }
+    return image.isNull() ? fallbackImage() : image;
 }
 
 QPixmap SkinPixmap(const QString& path)

@@ -121,9 +121,7 @@ int COlvexYoutubeConverter::Download_RecvStateCallback(void* owner, const char* 
 
 CWTreeItem* COlvexYoutubeConverter::getTreeItem(const QString& key) const
 {
-    for (int i = 0; i < m_taskWidget->count(); ++i)
-        if (m_taskWidget->item(i)->getMD5() == key) return m_taskWidget->item(i);
-    return nullptr;
+    return m_taskWidget->findItem(key);
 }
 
 // ---- adding tasks ----
@@ -170,7 +168,7 @@ void COlvexYoutubeConverter::DownloadVideoFile(QStringList HttpList, Profile_Des
         m_pDown->DoDownVideo(address, strSavePath, &copy, nDownLoadNow, bOrgFormat);
         if (!m_pDown->getXMLInfo(key)) {
             m_taskWidget->setItemState(row, TS_FAILED, true);
-            m_taskWidget->rowWidget(row)->setStateReason(tr("The task could not be created."));
+            m_taskWidget->setStateReason(row, tr("The task could not be created."));
         }
     }
     m_pDown->AutoSaveXmlFile();
@@ -210,15 +208,40 @@ void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
     // Once per row and run, whatever the outcome: a file whose index sits at its end cannot
     // be read before it is complete, and trying again at every event would stall the window.
     row->setVideoTime(true);
-    const int media = m_pConvert->AddVideoFile(file.filePath());
-    if (media < 0) return;
-    recordPictureSize(row->getMD5(), media);
-    long long duration = 0;
-    m_pConvert->getMediaDuration(media, &duration);
-    m_pDown->setDuration(row->getMD5(), duration);
-    m_pConvert->RemoveMedia(media);
+    // Probing a file still being written (holes between its ranges) reads and parses for up
+    // to hundreds of milliseconds: it runs off the GUI thread and its result comes back queued,
+    // with the picture size the conversion control records.
+    const QString key = row->getMD5();
+    const QString path = file.filePath();
+    CConvert* convert = m_pConvert;
+    m_probes.setMaxThreadCount(1);
+    m_probes.start([this, convert, key, path] {
+        const int media = convert->AddVideoFile(path);
+        if (media < 0) return;
+        long long duration = 0;
+        convert->getMediaDuration(media, &duration);
+        int width = 0;
+        int height = 0;
+        const bool sized = convert->getMediaVideoSize(media, &width, &height) >= 0;
+        convert->RemoveMedia(media);
+        QMetaObject::invokeMethod(
+            this,
+            [this, key, duration, sized, width, height] {
+                if (sized && m_pDown) m_pDown->setVideoPictureSize(key, width, height);
+                durationProbed(key, duration);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void COlvexYoutubeConverter::durationProbed(const QString& key, long long duration)
+{
+    AssertGuiThread("durationProbed");
+    CWTreeItem* row = getTreeItem(key);
+    if (!row || !m_pDown) return;
+    m_pDown->setDuration(key, duration);
     row->setFileDuration(duration);
-    if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setTimeString(duration);
+    m_taskWidget->setItemDuration(row, duration);
 }
 
 void COlvexYoutubeConverter::updateDownloadPercent(QString key, int state, double value)
@@ -275,7 +298,7 @@ void COlvexYoutubeConverter::updateSpeedUi(QString key, double speed)
     AssertGuiThread("updateSpeedUi");
     CWTreeItem* row = getTreeItem(key);
     if (!row || !IsActiveDownload(row->getItemState())) return;
-    if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setSpeedValue(speed);
+    m_taskWidget->setSpeed(row, speed);
 }
 
 void COlvexYoutubeConverter::updateVideoSizeUi(QString key, double size)
@@ -293,7 +316,7 @@ void COlvexYoutubeConverter::ChangeItemState(QString key, QString text, int stat
     if (state == -1 || state == 4) {
         if (!IsActiveDownload(row->getItemState())) return;
         m_taskWidget->setItemState(row, TS_FAILED, true);
-        if (CDownWidget* widget = m_taskWidget->rowWidget(row)) widget->setStateReason(text);
+        m_taskWidget->setStateReason(row, text);
         if (m_taskWidget->currentItem() == row) applyRowRule(row);
         return;
     }
@@ -326,8 +349,8 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
         const QString copy = m_pDown->getSaveAsFileName(key);
         if (copy.isEmpty() || !QFileInfo(copy).isFile()) {
             m_taskWidget->setItemState(row, TS_FAILED, true);
-            if (CDownWidget* widget = m_taskWidget->rowWidget(row))
-                widget->setStateReason(tr("The copy in the output folder could not be made."));
+            m_taskWidget->setStateReason(row,
+                                         tr("The copy in the output folder could not be made."));
             return;
         }
         emit sglUpdateItemCovertUI(key, CONVERT_NOTHING_TO_DO, -1);
@@ -650,7 +673,7 @@ void moveRow(CTaskWidget* tasks, COlvexYoutubeConverter* window, int delta)
     const int progress = tasks->progressOf(row);
     const int mode = row->getDownloadMode();
     const bool probed = row->getVideoTime();
-    const bool download = tasks->rowWidget(row)->progressBar()->isDownloadState();
+    const bool download = tasks->isDownloadProgress(row);
     const int index = tasks->indexOf(row);
     const int target = index + delta;
     if (target >= 0 && target < tasks->count()) {

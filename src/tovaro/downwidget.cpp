@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 #include "platform/appinfo.h"
@@ -42,7 +43,7 @@ CDownWidget::CDownWidget(QWidget* parent) : QWidget(parent)
     m_thumb->setFixedSize(110, 55);
     m_thumb->setAlignment(Qt::AlignCenter);
     m_title = textLabel(this, 350);
-    m_title->setText(tr("Please wait to get video information..."));
+    showNoTitle();
     m_time = textLabel(this, 90);
     m_size = textLabel(this, 75);
     m_format = textLabel(this, 80);
@@ -58,9 +59,7 @@ CDownWidget::CDownWidget(QWidget* parent) : QWidget(parent)
     m_delete = new CButton(m_ImagePath + "skin/M_Delete.png", QString(), this, 0);
     connect(m_delete, &CButton::clicked, this, &CDownWidget::BtnDeleteItem);
     setVideoImage(QString());
-    m_stateIconName = "skin/ready-icon.png";
-    m_stateIcon->setPixmap(CachedPixmap(m_ImagePath + m_stateIconName));
-    m_state->setText(tr("Downloading"));
+    showNoState();
 
     auto* first = new QHBoxLayout;
     first->setContentsMargins(0, 0, 0, 0);
@@ -103,6 +102,7 @@ void CDownWidget::setDownloadStateString(TStateInfo state)
 {
     TStateLook look;
     if (!GetStateLook(state, &look)) return;
+    m_shown.state = state;
     m_state->setText(look.label);
     m_stateIconName = look.icon;
     m_stateIcon->setPixmap(CachedPixmap(m_ImagePath + look.icon));
@@ -110,8 +110,25 @@ void CDownWidget::setDownloadStateString(TStateInfo state)
     if (state != TS_FAILED) setStateReason(QString());
 }
 
+void CDownWidget::showNoState()
+{
+    m_shown.state = TRowView::kNoState;
+    m_stateIconName = "skin/ready-icon.png";
+    m_stateIcon->setPixmap(CachedPixmap(m_ImagePath + m_stateIconName));
+    m_state->setText(tr("Downloading"));
+}
+
+void CDownWidget::showNoTitle()
+{
+    m_shown.hasTitle = false;
+    m_shown.title.clear();
+    m_title->setText(tr("Please wait to get video information..."));
+    m_title->setToolTip(QString());
+}
+
 void CDownWidget::setTitleString(const QString& title)
 {
+    m_shown.setTitle(title);
     if (title.size() < 59) {
         m_title->setText(title);
         m_title->setToolTip(QString());
@@ -123,6 +140,7 @@ void CDownWidget::setTitleString(const QString& title)
 
 void CDownWidget::setSizeString(long long bytes)
 {
+    m_shown.size = bytes;
     QString text;
     GetSizeString(bytes, text);
     m_size->setText(text);
@@ -130,6 +148,7 @@ void CDownWidget::setSizeString(long long bytes)
 
 void CDownWidget::setTimeString(long long ms)
 {
+    m_shown.duration = ms;
     QString text;
     GetTimeString(long(ms), text, false);
     m_time->setText(text);
@@ -137,32 +156,78 @@ void CDownWidget::setTimeString(long long ms)
 
 void CDownWidget::setFormatString(const QString& format)
 {
+    m_shown.format = format;
     m_format->setText(format);
 }
 
 void CDownWidget::setSpeedValue(double bytesPerSecond)
 {
-    const long long k = (static_cast<long long>(bytesPerSecond) * 100) / 1024;
-    const QString value = QString::number(double(k) / 100.0, 'g', 6) + "KB/s";
-    m_speed->setText(tr("Speed") + QString(": %1").arg(value));
+    m_shown.setSpeed(bytesPerSecond);
+    m_speed->setText(m_shown.speed);
 }
 
 void CDownWidget::clearSpeed()
 {
+    m_shown.speed.clear();
     m_speed->clear();
 }
 
 void CDownWidget::setVideoImage(const QString& path)
 {
-    QPixmap pix;
-    if (!path.isEmpty() && QFileInfo::exists(path) && pix.load(path))
-        m_thumb->setPixmap(pix.scaled(110, 55, Qt::KeepAspectRatio, Qt::FastTransformation));
-    else
+    m_shown.thumbnail = path;
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists()) {
         m_thumb->setPixmap(CachedPixmap(m_ImagePath + "skin/video_dis.png"));
+        return;
+    }
+    // Rows are made again whenever they scroll into view: the scaled picture is kept, under a
+    // key that changes when the file does.
+    const QString key = QString("tovaro-thumb:%1:%2:%3")
+                            .arg(path)
+                            .arg(file.lastModified().toMSecsSinceEpoch())
+                            .arg(file.size());
+    QPixmap scaled;
+    if (!QPixmapCache::find(key, &scaled)) {
+        QPixmap pix;
+        if (!pix.load(path)) {
+            m_thumb->setPixmap(CachedPixmap(m_ImagePath + "skin/video_dis.png"));
+            return;
+        }
+        scaled = pix.scaled(110, 55, Qt::KeepAspectRatio, Qt::FastTransformation);
+        QPixmapCache::insert(key, scaled);
+    }
+    m_thumb->setPixmap(scaled);
+}
+
+void CDownWidget::showView(const TRowView& view, bool whole)
+{
+    if (whole || view.state != m_shown.state) {
+        if (view.state == TRowView::kNoState)
+            showNoState();
+        else
+            setDownloadStateString(TStateInfo(view.state));
+    }
+    if (view.hasTitle && (whole || !m_shown.hasTitle || view.title != m_shown.title))
+        setTitleString(view.title);
+    else if (!view.hasTitle && (whole || m_shown.hasTitle))
+        showNoTitle();
+    if (whole || view.size != m_shown.size) setSizeString(view.size);
+    if (whole || view.duration != m_shown.duration) setTimeString(view.duration);
+    if (whole || view.format != m_shown.format) setFormatString(view.format);
+    if (whole || view.thumbnail != m_shown.thumbnail) setVideoImage(view.thumbnail);
+    if (whole || view.speed != m_shown.speed) {
+        m_shown.speed = view.speed;
+        m_speed->setText(view.speed);
+    }
+    if (whole || view.reason != m_shown.reason) setStateReason(view.reason);
+    // The bar skips a value it already holds.
+    m_progress->setDownloadState(view.downloadFill);
+    m_progress->setProgressValue(view.progress);
 }
 
 void CDownWidget::setStateReason(const QString& reason)
 {
+    m_shown.reason = reason;
     m_state->setToolTip(reason);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "rowview.h"
 #include "stateinfo.h"
 
 class CButton;
@@ -26,6 +27,9 @@ public:
     void setVideoImage(const QString& path);
     // The reason of a failure, shown as the state's tool tip; empty clears it.
     void setStateReason(const QString& reason);
+    // Shows view. With whole every value is set; otherwise only the values that differ from
+    // what the widget shows, so a repeated report costs no relayout or repaint.
+    void showView(const TRowView& view, bool whole);
 
     void setTreeItem(CWTreeItem* item) { m_item = item; }
     CWTreeItem* treeItem() const { return m_item; }
@@ -55,6 +59,9 @@ protected:
 
 private:
     QPoint mapToTree(const QPoint& pos) const;
+    // The look before a state or a title is known.
+    void showNoState();
+    void showNoTitle();
 
     CWTreeItem* m_item = nullptr;
     QLabel* m_thumb;
@@ -68,4 +75,5 @@ private:
     CProgressBar* m_progress;
     CButton* m_delete;
     QString m_stateIconName;
+    TRowView m_shown;  // what the labels show, kept by every setter
 };

@@ -134,6 +134,7 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
 
 COlvexYoutubeConverter::~COlvexYoutubeConverter()
 {
+    m_probes.waitForDone();
     // A window torn down without its close path (a failed start) still stops its downloads:
     // the task manager must not be deleted with requests running.
     if (!g_bExitApp && m_pDown) {

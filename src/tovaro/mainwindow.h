@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 
 #include "downloadinfo.h"
 #include "formats/profiledesc.h"
@@ -225,7 +226,9 @@ private:
     void applyListStyleAfterDelete();
     // Removes a library task: the program's own files always, the user's file on request.
     void removeLibraryTask(const QString& key, bool deleteUserFile);
+    // Starts the duration probe of the row's file on m_probes; durationProbed shows the result.
     void probeDuration(CWTreeItem* item);
+    void durationProbed(const QString& key, long long duration);
     // Conversion control's helpers (conversioncontrol.cpp).
     void showConvertBox(const QString& text);
     void queueConversion(const QString& key);
@@ -289,4 +292,7 @@ private:
     bool m_bLongList = false;
     QString m_lastAddUrlText;
     int m_addUrlShown = 0;
+    // Duration probes, one at a time off the GUI thread; the destructor waits for them before
+    // the converter goes.
+    QThreadPool m_probes;
 };

@@ -7,6 +7,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 #include "downwidget.h"
 #include "progressbar.h"
 #include "treewidget.h"
@@ -46,6 +49,20 @@ CTaskWidget::CTaskWidget(QWidget* parent) : QWidget(parent)
     box->setContentsMargins(0, 10, 0, 10);
     box->addWidget(m_tree);
 
+    // Rows get and lose their widgets as they come into and leave the view.
+    connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &CTaskWidget::syncRowWidgets);
+    QAbstractItemModel* model = m_tree->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CTaskWidget::scheduleSync);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &CTaskWidget::scheduleSync);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &CTaskWidget::scheduleSync);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &CTaskWidget::scheduleSync);
+    connect(model, &QAbstractItemModel::modelReset, this, &CTaskWidget::scheduleSync);
+    m_tree->viewport()->installEventFilter(this);
+    m_repaintTick.setSingleShot(true);
+    m_repaintTick.setInterval(kRepaintTickMs);
+    connect(&m_repaintTick, &QTimer::timeout, this, &CTaskWidget::flushRepaints);
+
     connectIfPresent(this, SIGNAL(sglTaskItemClick(bool, QPoint)), parent,
                      SLOT(TaskItemClick(bool, QPoint)));
     connectIfPresent(this, SIGNAL(sglTaskItemDoubleClick(QPoint)), parent,
@@ -62,43 +79,134 @@ CTaskWidget::~CTaskWidget()
     delete m_menu;
 }
 
-CDownWidget* CTaskWidget::makeRow(CDownloadInfo* info, TStateInfo state, int progress)
+bool CTaskWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* widget = new CDownWidget;
-    widget->setDownloadStateString(state);
-    if (!info->strTitle.isEmpty()) widget->setTitleString(info->strTitle);
-    widget->setSizeString(info->llSize);
-    widget->setTimeString(info->llDuration);
-    widget->setFormatString(info->strPerfileName);
-    widget->setVideoImage(info->strImgPath);
-    widget->progressBar()->setProgressValue(progress);
-    connect(widget, &CDownWidget::sglItemClick, this, &CTaskWidget::sglTaskItemClick);
-    connect(widget, &CDownWidget::sgltemDoubleClick, this, &CTaskWidget::sglTaskItemDoubleClick);
-    connect(widget, &CDownWidget::sglsentDeleteItem, this, &CTaskWidget::sentDeleteItem);
+    if (watched == m_tree->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        scheduleSync();
+    return QWidget::eventFilter(watched, event);
+}
+
+CWTreeItem* CTaskWidget::placeRow(CDownloadInfo* info, const QString& type, int index,
+                                  TStateInfo state, int progress, bool downloadFill)
+{
+    auto* item = new CWTreeItem(info, type);
+    TRowView& view = item->view();
+    view.setState(state);
+    if (!info->strTitle.isEmpty()) view.setTitle(info->strTitle);
+    view.size = info->llSize;
+    view.duration = info->llDuration;
+    view.format = info->strPerfileName;
+    view.thumbnail = info->strImgPath;
+    view.setProgress(progress);
+    view.downloadFill = downloadFill;
+    item->setSizeHint(0, QSize(782, 67));
+    item->setItemState(state == TS_INITIAL ? TS_PAUSED : state);
+    m_tree->insertTopLevelItem(index, item);
+    m_byKey.insert(info->strMD5, item);
+    m_lastItem = item;
+    return item;
+}
+
+CDownWidget* CTaskWidget::makeRowWidget(CWTreeItem* item)
+{
+    CDownWidget* widget = nullptr;
+    if (!m_spare.isEmpty()) {
+        widget = m_spare.takeLast();
+    } else {
+        widget = new CDownWidget(m_tree->viewport());
+        connect(widget, &CDownWidget::sglItemClick, this, &CTaskWidget::sglTaskItemClick);
+        connect(widget, &CDownWidget::sgltemDoubleClick, this,
+                &CTaskWidget::sglTaskItemDoubleClick);
+        connect(widget, &CDownWidget::sglsentDeleteItem, this, &CTaskWidget::sentDeleteItem);
+    }
+    widget->showView(item->view(), true);
+    widget->setTreeItem(item);
+    widget->setGeometry(m_tree->visualItemRect(item));
+    widget->show();
+    m_widgets.insert(item, widget);
+    m_dirty.remove(item);
+    m_lastWidget = widget;
     return widget;
 }
 
-CWTreeItem* CTaskWidget::placeRow(CDownWidget* widget, CDownloadInfo* info, const QString& type,
-                                  int index, TStateInfo state)
+void CTaskWidget::releaseRowWidget(CWTreeItem* item)
 {
-    auto* item = new CWTreeItem(info, type);
-    item->setSizeHint(0, QSize(782, 67));
-    m_tree->insertTopLevelItem(index, item);
-    m_tree->setItemWidget(item, 0, widget);
-    widget->setTreeItem(item);
-    item->setItemState(state == TS_INITIAL ? TS_PAUSED : state);
-    m_lastWidget = widget;
-    m_lastItem = item;
-    return item;
+    CDownWidget* widget = m_widgets.take(item);
+    m_dirty.remove(item);
+    if (!widget) return;
+    if (widget == m_lastWidget) m_lastWidget = nullptr;
+    widget->hide();
+    widget->setTreeItem(nullptr);
+    // A few spare widgets serve the rows that scroll in next; making a widget costs far more
+    // than filling one.
+    if (m_spare.size() < kSpareRowWidgets)
+        m_spare.append(widget);
+    else
+        widget->deleteLater();
+}
+
+void CTaskWidget::refresh(CWTreeItem* item, bool now)
+{
+    CDownWidget* widget = m_widgets.value(item);
+    if (!widget) return;
+    if (now) {
+        m_dirty.remove(item);
+        widget->showView(item->view(), false);
+        return;
+    }
+    m_dirty.insert(item);
+    if (!m_repaintTick.isActive()) m_repaintTick.start();
+}
+
+void CTaskWidget::flushRepaints()
+{
+    const QSet<CWTreeItem*> dirty = std::exchange(m_dirty, {});
+    for (CWTreeItem* item : dirty)
+        if (CDownWidget* widget = m_widgets.value(item)) widget->showView(item->view(), false);
+}
+
+void CTaskWidget::scheduleSync()
+{
+    if (m_syncPending) return;
+    m_syncPending = true;
+    // A queued call runs before the low-priority repaint request that the same change posted,
+    // so a row laid into view is never painted without its widget.
+    QMetaObject::invokeMethod(this, &CTaskWidget::syncRowWidgets, Qt::QueuedConnection);
+}
+
+void CTaskWidget::syncRowWidgets()
+{
+    m_syncPending = false;
+    const int n = count();
+    if (n == 0) {
+        for (CWTreeItem* row : m_widgets.keys()) releaseRowWidget(row);
+        return;
+    }
+    QWidget* viewport = m_tree->viewport();
+    // indexAt lays out the rows first when a layout is pending.
+    const QModelIndex top = m_tree->indexAt(QPoint(1, 1));
+    const QModelIndex bottom = m_tree->indexAt(QPoint(1, std::max(1, viewport->height() - 1)));
+    const int first = std::max(0, (top.isValid() ? top.row() : 0) - 1);
+    const int last = std::min(n - 1, (bottom.isValid() ? bottom.row() : n - 1) + 1);
+    QSet<CWTreeItem*> wanted;
+    for (int row = first; row <= last; ++row) wanted.insert(item(row));
+    for (CWTreeItem* row : m_widgets.keys())
+        if (!wanted.contains(row)) releaseRowWidget(row);
+    for (CWTreeItem* row : std::as_const(wanted)) {
+        if (CDownWidget* widget = m_widgets.value(row))
+            widget->setGeometry(m_tree->visualItemRect(row));  // rows above may have changed
+        else
+            makeRowWidget(row);
+    }
 }
 
 CWTreeItem* CTaskWidget::addTaskItemDown(CDownloadInfo* info, const QString& type, int,
                                          TStateInfo state, int progress, int mode)
 {
-    CDownWidget* widget = makeRow(info, state, progress);
-    if (state == TS_CONVERT_INTERRUPTED || state == TS_INITIAL)
-        widget->progressBar()->setDownloadState(state == TS_INITIAL);
-    CWTreeItem* item = placeRow(widget, info, type, 0, state);
+    bool fill = true;
+    if (state == TS_CONVERT_INTERRUPTED || state == TS_INITIAL) fill = state == TS_INITIAL;
+    CWTreeItem* item = placeRow(info, type, 0, state, progress, fill);
     item->setisDownload(mode);
     m_tree->setCurrentItem(item);
     item->setSelected(true);
@@ -108,10 +216,9 @@ CWTreeItem* CTaskWidget::addTaskItemDown(CDownloadInfo* info, const QString& typ
 CWTreeItem* CTaskWidget::insertTaskItemDown(CDownloadInfo* info, const QString& type, int,
                                             int index, TStateInfo state, int progress)
 {
-    CDownWidget* widget = makeRow(info, state, progress);
-    if (state == TS_CONVERT_FAILED || state == TS_INITIAL)
-        widget->progressBar()->setDownloadState(state == TS_INITIAL);
-    return placeRow(widget, info, type, index, state);
+    bool fill = true;
+    if (state == TS_CONVERT_FAILED || state == TS_INITIAL) fill = state == TS_INITIAL;
+    return placeRow(info, type, index, state, progress, fill);
 }
 
 void CTaskWidget::setItemState(CWTreeItem* item, TStateInfo state, bool clearSpeed)
@@ -119,19 +226,22 @@ void CTaskWidget::setItemState(CWTreeItem* item, TStateInfo state, bool clearSpe
     if (!item) return;
     if (state == TS_INITIAL) state = TS_PAUSED;
     item->setItemState(state);
-    if (CDownWidget* widget = rowWidget(item)) {
-        widget->setDownloadStateString(state);
-        if (clearSpeed) widget->clearSpeed();
-    }
+    item->view().setState(state);
+    if (clearSpeed) item->view().speed.clear();
+    refresh(item, true);
 }
 
 void CTaskWidget::updateItemInfo(CWTreeItem* item, CDownloadInfo* info)
 {
     if (!item || info->strTitle.isEmpty()) return;
-    if (CDownWidget* widget = rowWidget(item)) {
-        widget->setTitleString(info->strTitle);
-        widget->setTimeString(info->llDuration);
-        widget->setFormatString(info->strPerfileName);
+    TRowView& view = item->view();
+    view.setTitle(info->strTitle);
+    view.duration = info->llDuration;
+    view.format = info->strPerfileName;
+    refresh(item, true);
+    if (item->getMD5() != info->strMD5) {
+        if (m_byKey.value(item->getMD5()) == item) m_byKey.remove(item->getMD5());
+        m_byKey.insert(info->strMD5, item);
     }
     item->setMD5(info->strMD5);
     item->setDownUrl(info->strDownUrl);
@@ -147,22 +257,46 @@ void CTaskWidget::updateItemInfo(CWTreeItem* item, CDownloadInfo* info)
 void CTaskWidget::setItemVideoSize(CWTreeItem* item, long long size)
 {
     if (!item) return;
-    if (CDownWidget* widget = rowWidget(item)) widget->setSizeString(size);
+    item->view().size = size;
+    refresh(item, true);
     item->setFileSize(size);
 }
 
 void CTaskWidget::setVideoImage(CWTreeItem* item, const QString& path)
 {
-    if (CDownWidget* widget = rowWidget(item)) widget->setVideoImage(path);
+    if (!item) return;
+    item->view().thumbnail = path;
+    // The file may have changed under the same name: load it again.
+    if (CDownWidget* widget = m_widgets.value(item)) widget->setVideoImage(path);
+}
+
+void CTaskWidget::setItemDuration(CWTreeItem* item, long long ms)
+{
+    if (!item) return;
+    item->view().duration = ms;
+    refresh(item, true);
+}
+
+void CTaskWidget::setSpeed(CWTreeItem* item, double bytesPerSecond)
+{
+    if (!item) return;
+    item->view().setSpeed(bytesPerSecond);
+    refresh(item, false);
+}
+
+void CTaskWidget::setStateReason(CWTreeItem* item, const QString& reason)
+{
+    if (!item) return;
+    item->view().reason = reason;
+    refresh(item, true);
 }
 
 void CTaskWidget::DeleteTaskItem(CWTreeItem** item)
 {
     if (!item || !*item) return;
-    QWidget* widget = m_tree->itemWidget(*item, 0);
-    m_tree->removeItemWidget(*item, 0);  // deletes the widget
-    if (widget == m_lastWidget) m_lastWidget = nullptr;
+    releaseRowWidget(*item);
     if (*item == m_lastItem) m_lastItem = nullptr;
+    if (m_byKey.value((*item)->getMD5()) == *item) m_byKey.remove((*item)->getMD5());
     delete *item;
     *item = nullptr;
 }
@@ -176,7 +310,7 @@ void CTaskWidget::deleteCurentItem()
 void CTaskWidget::clearAll()
 {
     while (count() > 0) {
-        CWTreeItem* row = item(0);
+        CWTreeItem* row = item(count() - 1);
         DeleteTaskItem(&row);
     }
 }
@@ -230,6 +364,16 @@ CWTreeItem* CTaskWidget::item(int row) const
     return static_cast<CWTreeItem*>(m_tree->topLevelItem(row));
 }
 
+CWTreeItem* CTaskWidget::findItem(const QString& key) const
+{
+    CWTreeItem* row = m_byKey.value(key);
+    if (row && row->getMD5() == key) return row;
+    // A key set on an item directly (CWTreeItem::setMD5) is found the long way.
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->getMD5() == key) return item(i);
+    return nullptr;
+}
+
 int CTaskWidget::indexOf(CWTreeItem* row) const
 {
     return m_tree->indexOfTopLevelItem(row);
@@ -254,23 +398,34 @@ QList<CWTreeItem*> CTaskWidget::selectedItems() const
     return out;
 }
 
-CDownWidget* CTaskWidget::rowWidget(CWTreeItem* row) const
+CDownWidget* CTaskWidget::rowWidget(CWTreeItem* row)
 {
-    return row ? qobject_cast<CDownWidget*>(m_tree->itemWidget(row, 0)) : nullptr;
+    if (!row) return nullptr;
+    CDownWidget* widget = m_widgets.value(row);
+    if (!widget) return makeRowWidget(row);
+    if (m_dirty.remove(row)) widget->showView(row->view(), false);
+    return widget;
 }
 
 int CTaskWidget::progressOf(CWTreeItem* row) const
 {
-    CDownWidget* widget = rowWidget(row);
-    return widget ? widget->progressBar()->getProgressValue() : 0;
+    return row ? row->view().progress : 0;
+}
+
+bool CTaskWidget::isDownloadProgress(CWTreeItem* row) const
+{
+    return row ? row->view().downloadFill : true;
 }
 
 void CTaskWidget::setProgress(CWTreeItem* row, int value, bool download)
 {
-    if (CDownWidget* widget = rowWidget(row)) {
-        widget->progressBar()->setDownloadState(download);
-        widget->progressBar()->setProgressValue(value);
-    }
+    if (!row) return;
+    TRowView& view = row->view();
+    const bool fillChanged = view.downloadFill != download;
+    view.downloadFill = download;
+    view.setProgress(value);
+    // A change of fill is a change of state; only the value is left to the tick.
+    refresh(row, fillChanged);
 }
 
 void CTaskWidget::sentDeleteItem(CWTreeItem* row)

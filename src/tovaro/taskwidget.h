@@ -1,6 +1,16 @@
 #pragma once
 // CTaskWidget: the task page: a tree of task rows, each a CWTreeItem with a CDownWidget over it.
+//
+// A row's values live in its item (CWTreeItem::view()); a CDownWidget (a child of the tree's
+// viewport, placed over its row) is given only to the rows in view and one row beyond each
+// edge, when they scroll or are laid into view, and taken back when they leave it for the next
+// row that comes in. So a list of thousands of tasks costs thousands of items, not widgets.
+// Progress and speed reach a row's widget at most once per repaint tick; every other value at
+// once. GUI thread only.
 
+#include <QHash>
+#include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include "downloadinfo.h"
@@ -43,13 +53,28 @@ public:
     CTreeWidget* tree() const { return m_tree; }
     int count() const;
     CWTreeItem* item(int row) const;
+    // The row of the task key, or null.
+    CWTreeItem* findItem(const QString& key) const;
     int indexOf(CWTreeItem* item) const;
     CWTreeItem* currentItem() const;
     void setCurrentItem(CWTreeItem* item);
     QList<CWTreeItem*> selectedItems() const;
-    CDownWidget* rowWidget(CWTreeItem* item) const;
+    // The row's widget showing the row's latest values; given now when the row has none. A
+    // row out of view loses its widget (to another row) when the list scrolls or changes.
+    CDownWidget* rowWidget(CWTreeItem* item);
+    // True while the row has a widget (the row is in view, or rowWidget made one).
+    bool hasRowWidget(CWTreeItem* item) const { return m_widgets.contains(item); }
+    int rowWidgetCount() const { return int(m_widgets.size()); }
     int progressOf(CWTreeItem* item) const;
+    bool isDownloadProgress(CWTreeItem* item) const;
     void setProgress(CWTreeItem* item, int value, bool download);
+    void setSpeed(CWTreeItem* item, double bytesPerSecond);
+    void setStateReason(CWTreeItem* item, const QString& reason);
+    // The duration shown on the row (the item's duration is the caller's).
+    void setItemDuration(CWTreeItem* item, long long ms);
+
+    // The time progress and speed wait at most before they reach a row's widget.
+    static constexpr int kRepaintTickMs = 50;
 
 signals:
     void sglTaskItemClick(bool rightButton, QPoint pos);
@@ -60,13 +85,30 @@ public slots:
     void sentDeleteItem(CWTreeItem* item);
     void onSelectMore(bool add, QPoint point) { setSelectItem(add, point); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    CDownWidget* makeRow(CDownloadInfo* info, TStateInfo state, int progress);
-    CWTreeItem* placeRow(CDownWidget* widget, CDownloadInfo* info, const QString& type, int index,
-                         TStateInfo state);
+    CWTreeItem* placeRow(CDownloadInfo* info, const QString& type, int index, TStateInfo state,
+                         int progress, bool downloadFill);
+    CDownWidget* makeRowWidget(CWTreeItem* item);
+    void releaseRowWidget(CWTreeItem* item);
+    // Shows the item's view on its widget: now, or with the next repaint tick.
+    void refresh(CWTreeItem* item, bool now);
+    void flushRepaints();
+    void scheduleSync();
+    // Makes widgets for the rows in view and lets go of the others.
+    void syncRowWidgets();
 
     CTreeWidget* m_tree;
     CDownWidget* m_lastWidget = nullptr;
     CWTreeItem* m_lastItem = nullptr;
     QMenu* m_menu = nullptr;
+    QHash<CWTreeItem*, CDownWidget*> m_widgets;  // the rows that have a widget
+    QHash<QString, CWTreeItem*> m_byKey;         // task key -> row
+    QList<CDownWidget*> m_spare;                 // hidden widgets, ready for rows
+    static constexpr int kSpareRowWidgets = 12;
+    QSet<CWTreeItem*> m_dirty;  // rows whose widget waits for the repaint tick
+    QTimer m_repaintTick;
+    bool m_syncPending = false;
 };

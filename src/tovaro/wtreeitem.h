@@ -1,9 +1,10 @@
 #pragma once
-// CWTreeItem: the data of one task row, owned by the task tree.
+// CWTreeItem: the data of one task row and what the row shows, owned by the task tree.
 
 #include <QTreeWidgetItem>
 
 #include "downloadinfo.h"
+#include "rowview.h"
 #include "stateinfo.h"
 
 class CWTreeItem : public QTreeWidgetItem {
@@ -41,10 +42,14 @@ public:
     void setVideoTime(bool b) { m_probed = b; }
     int getDownloadMode() const { return m_mode; }
     void setisDownload(int mode) { m_mode = mode; }
+    // What the row shows; CTaskWidget changes it and shows it on the row's widget, if any.
+    const TRowView& view() const { return m_view; }
+    TRowView& view() { return m_view; }
 
 private:
     CDownloadInfo m_info;
     TStateInfo m_state = TS_QUEUED;
     int m_mode = 1;
     bool m_probed = false;  // the duration probe ran in this run
+    TRowView m_view;
 };

@@ -2,6 +2,7 @@
 // the rows it follows, the calls, the signals of keys, wheel and mouse, the bounds, the pictures.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -58,8 +59,9 @@ private slots:
     void keys_data();
     void keys();
     void wheelStepsByNotchAndKeepsTheRest();
-    void clickMovesToASidePictureAndDoubleClickPlaysTheCurrent();
+    void clickMovesToASidePictureAndDoubleClickPlaysIt();
     void draggingMovesTheStripAndLandsOnASlide();
+    void positionBarJumpsAcrossThousandsOfSlides();
     void picturesAreReadOnceAndUnreadableOnesShowThePlaceholder();
     void drawsTheCurrentPictureFacingWithItsReflection();
     void sharpScreensGetPicturesOfTheirPixelSize_data();
@@ -218,18 +220,26 @@ void PicviewTest::showSlideGlidesAndLandsOnTheTarget()
     fill(30);
     m_view->show();
     m_view->SetCurIndex(10);
-    QVector<double> positions;
     m_view->ShowSlide(14);
     QCOMPARE(m_view->GetCurIndex(), 14);
     QVERIFY(m_view->d->m_dPos < 14);
-    QObject::connect(m_view->d->m_animation, &QVariantAnimation::valueChanged, this,
-                     [&](const QVariant& v) { positions << v.toDouble(); });
-    waitForRest();
-    // The way there passes through positions between the slides, always forwards.
-    QVERIFY2(positions.size() >= 3, qPrintable(QString::number(positions.size())));
+    // The way there, sampled along the animation's own clock (a loaded machine drops frames):
+    // positions between the slides, always forwards, ending on the target.
+    QVariantAnimation* glide = m_view->d->m_animation;
+    QVERIFY(glide && glide->state() == QAbstractAnimation::Running);
+    glide->pause();
+    QVector<double> positions;
+    for (int step = 0; step <= 8; ++step) {
+        glide->setCurrentTime(glide->duration() * step / 8);
+        positions << m_view->d->m_dPos;
+    }
     QVERIFY(std::is_sorted(positions.begin(), positions.end()));
-    QVERIFY(std::any_of(positions.begin(), positions.end(),
-                        [](double p) { return p > 10.0 && p < 14.0 && p != std::floor(p); }));
+    QVERIFY(positions.front() >= 10.0 && positions.front() < 10.5);
+    QCOMPARE(positions.back(), 14.0);
+    QVERIFY(positions[4] > 10.0 && positions[4] < 14.0 && positions[4] != std::floor(positions[4]));
+    // The last sample ended the glide.
+    QCOMPARE(glide->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(m_view->d->m_dPos, 14.0);
 
     // A long way starts near the target, so only a few screens of slides are read on the way.
     m_view->ShowSlide(0);
@@ -384,7 +394,7 @@ void PicviewTest::wheelStepsByNotchAndKeepsTheRest()
     QCOMPARE(m_view->GetCurIndex(), 0);
 }
 
-void PicviewTest::clickMovesToASidePictureAndDoubleClickPlaysTheCurrent()
+void PicviewTest::clickMovesToASidePictureAndDoubleClickPlaysIt()
 {
     fill(20);
     m_view->show();
@@ -412,15 +422,42 @@ void PicviewTest::clickMovesToASidePictureAndDoubleClickPlaysTheCurrent()
     waitForRest();
     QVERIFY(plays.isEmpty());
 
-    QTest::mouseDClick(m_view, Qt::RightButton, {}, centreOf(12));
+    // A double click as a real mouse sends it: press, release, double click, release. Between the
+    // first click and the double click the strip may move on (moveOn).
+    auto doubleClick = [this](QPoint at, Qt::MouseButton button,
+                              const std::function<void()>& moveOn) {
+        auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), m_view->mapToGlobal(QPointF(at)), button, held,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(m_view, &event);
+        };
+        send(QEvent::MouseButtonPress, button);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        moveOn();
+        send(QEvent::MouseButtonDblClick, button);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    };
+    const auto stay = [] {};
+    doubleClick(centreOf(12), Qt::RightButton, stay);
+    doubleClick(QPoint(2, 2), Qt::LeftButton, stay);
     QVERIFY(plays.isEmpty());
-    QTest::mouseDClick(m_view, Qt::LeftButton, {}, centreOf(12));
+    doubleClick(centreOf(12), Qt::LeftButton, stay);
     QCOMPARE(plays.count(), 1);
     QCOMPARE(plays.at(0).at(0).toInt(), 12);
-    // A double click on a side picture brings it to the middle but plays nothing yet.
-    QTest::mouseDClick(m_view, Qt::LeftButton, {}, centreOf(9));
+
+    // On a side picture: the first click sets off towards it, and by the double click the glide
+    // has put another slide under the pointer; the one aimed at is made current and played.
+    const QPoint aim = centreOf(9);
+    doubleClick(aim, Qt::LeftButton, [&] {
+        QVariantAnimation* glide = m_view->d->m_animation;
+        QVERIFY(glide && glide->state() == QAbstractAnimation::Running);
+        glide->setCurrentTime(glide->duration() / 2);
+        QVERIFY(m_view->d->m_layout.slideAt(aim, m_view->d->m_dPos, 20) != 9);
+    });
     QCOMPARE(m_view->GetCurIndex(), 9);
-    QCOMPARE(plays.count(), 1);
+    QCOMPARE(plays.count(), 2);
+    QCOMPARE(plays.at(1).at(0).toInt(), 9);
+    QCOMPARE(moved.last().at(0).toInt(), 9);
 }
 
 void PicviewTest::draggingMovesTheStripAndLandsOnASlide()
@@ -459,6 +496,46 @@ void PicviewTest::draggingMovesTheStripAndLandsOnASlide()
     waitForRest();
     QCOMPARE(m_view->GetCurIndex(), 0);
     QCOMPARE(m_view->d->m_dPos, 0.0);
+}
+
+void PicviewTest::positionBarJumpsAcrossThousandsOfSlides()
+{
+    fill(5000);
+    m_view->show();
+    m_view->SetCurIndex(0);
+    const CSlideLayout& layout = m_view->d->m_layout;
+    const QRect track = layout.barRect();
+    QSignalSpy moved(m_view, &CPicview::CenterIndexChanged);
+    // The thumb sits at the start, is graspable, and is not a picture.
+    const QRectF thumb = layout.barThumb(0, 5000);
+    QCOMPARE(thumb.left(), qreal(track.left()));
+    QVERIFY(thumb.width() >= 20);
+    QCOMPARE(layout.slideAt(track.center(), 0, 5000), -1);
+
+    QTest::mousePress(m_view, Qt::LeftButton, {}, QPoint(track.right(), track.center().y()));
+    QCOMPARE(m_view->GetCurIndex(), 4999);
+    QCOMPARE(m_view->d->m_dPos, 4999.0);
+    QMouseEvent back(QEvent::MouseMove, QPointF(track.center()),
+                     m_view->mapToGlobal(QPointF(track.center())), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view, &back);
+    QVERIFY2(qAbs(m_view->GetCurIndex() - 2500) < 20,
+             qPrintable(QString::number(m_view->GetCurIndex())));
+    QTest::mouseRelease(m_view, Qt::LeftButton, {}, track.center());
+    QCOMPARE(moved.count(), 2);
+    // The thumb stays under the pointer.
+    QVERIFY(qAbs(layout.barThumb(m_view->d->m_dPos, 5000).center().x() - track.center().x()) <=
+            1.0);
+
+    // Only the slides in sight were read on the way: the bar jumps, it does not glide.
+    QVERIFY(m_view->d->m_cache.preparedCount() <= 2 * (2 * layout.sideReach() + 3));
+
+    // One row: no bar, and a press there moves nothing.
+    m_model->removeRows(1, 4999);
+    QVERIFY(layout.barThumb(0, 1).isEmpty());
+    moved.clear();
+    QTest::mouseClick(m_view, Qt::LeftButton, {}, track.center());
+    QVERIFY(moved.isEmpty());
 }
 
 void PicviewTest::picturesAreReadOnceAndUnreadableOnesShowThePlaceholder()

@@ -31,6 +31,7 @@ private slots:
     void namingRule();
     void describedPicturesAreBuiltIn();
     void skinFolderComesFirstAndMissingPicturesAreVisible();
+    void picturesAreReadOnceUntilTheFolderIsSetAgain();
     void buttonStateTables_data();
     void buttonStateTables();
     void pressButtonStartsPressedAndTogglesOnlyWithItsFlag();
@@ -263,6 +264,29 @@ void ControlsTest::skinFolderComesFirstAndMissingPicturesAreVisible()
     QCOMPARE(button.size(), QSize(24, 24));
     CSlider slider("./res/skin/nothing.png");
     QCOMPARE(slider.sizeHint(), QSize(72, 24));
+}
+
+// Every row of a long task list asks for the same pictures: each is read once. Setting the
+// skin folder again reads the folder's pictures again.
+void ControlsTest::picturesAreReadOnceUntilTheFolderIsSetAgain()
+{
+    PictureFolder folder;
+    folder.add("play.png", QSize(50, 20), Qt::red);
+    SetSkinFolder(folder.path());
+    const QImage first = SkinImage("./res/skin/play.png");
+    QCOMPARE(SkinImage("./res/skin/play.png").cacheKey(), first.cacheKey());
+    CButton a("./res/skin/play.png"), b("./res/skin/play.png");
+    QCOMPARE(a.size(), QSize(50, 20));
+    QCOMPARE(b.size(), QSize(50, 20));
+
+    folder.add("play.png", QSize(30, 10), Qt::green);
+    QCOMPARE(SkinImage("./res/skin/play.png").size(), QSize(50, 20));
+    SetSkinFolder(folder.path());
+    QCOMPARE(SkinImage("./res/skin/play.png").size(), QSize(30, 10));
+    QCOMPARE(SkinImage("./res/skin/play.png").pixelColor(0, 0), QColor(Qt::green));
+    // A picture not found stays visible as the fallback, from the cache as well.
+    QVERIFY(IsSkinFallback(SkinImage("./res/skin/nothing.png")));
+    QVERIFY(IsSkinFallback(SkinImage("./res/skin/nothing.png")));
 }
 
 void ControlsTest::buttonStateTables_data()

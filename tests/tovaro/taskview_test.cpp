@@ -246,6 +246,140 @@ private slots:
         Q_UNUSED(top);
     }
 
+    // A long list makes widgets only for the rows in view: scrolling moves them along.
+    void onlyRowsInViewHaveWidgets()
+    {
+        CTaskWidget view;
+        for (int i = 0; i < 300; ++i) {
+            CDownloadInfo r = info(QString::number(i), QString("Row %1").arg(i));
+            view.insertTaskItemDown(&r, "", 1, i, TS_PAUSED, 0);
+        }
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.hasRowWidget(view.item(0)));
+        const int inView = view.rowWidgetCount();
+        QVERIFY2(inView >= 6 && inView <= 10, qPrintable(QString::number(inView)));
+        QVERIFY(!view.hasRowWidget(view.item(150)));
+
+        QScrollBar* bar = view.tree()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(view.hasRowWidget(view.item(299)));
+        QVERIFY(!view.hasRowWidget(view.item(0)));
+        QVERIFY(view.rowWidgetCount() <= inView + 1);
+        // Each widget lies over its own row.
+        for (int i = 290; i < 300; ++i) {
+            if (!view.hasRowWidget(view.item(i))) continue;
+            CDownWidget* w = view.rowWidget(view.item(i));
+            QCOMPARE(w->treeItem(), view.item(i));
+            QCOMPARE(w->titleText(), QString("Row %1").arg(i));
+            QTRY_COMPARE(view.tree()->itemAt(w->geometry().center()), view.item(i));
+        }
+        // Deleting rows brings others into view, with widgets.
+        while (view.count() > 3) {
+            CWTreeItem* last = view.item(view.count() - 1);
+            view.DeleteTaskItem(&last);
+        }
+        QTRY_COMPARE(view.rowWidgetCount(), 3);
+    }
+
+    // Whatever happens to a row while it has no widget (scrolled out, or never in view), the
+    // widget made when it comes into view shows the latest values.
+    void rowWidgetsMadeLaterShowTheLatestValues()
+    {
+        CTaskWidget view;
+        for (int i = 0; i < 100; ++i) {
+            // Row 90 has no title yet.
+            CDownloadInfo r =
+                info(QString::number(i), i == 90 ? QString() : QString("Row %1").arg(i));
+            view.insertTaskItemDown(&r, "", 1, i, TS_QUEUED, 0);
+        }
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        CWTreeItem* top = view.item(0);
+        CWTreeItem* far = view.item(80);
+        QTRY_VERIFY(view.hasRowWidget(top));
+        view.setItemState(top, TS_DOWNLOADING, false);
+        view.setProgress(top, 1000, true);
+        view.setSpeed(top, 1024);
+
+        // Out of view: progress and speed go on, the size and title arrive.
+        view.tree()->scrollToItem(far);
+        QVERIFY(!view.hasRowWidget(top));
+        QVERIFY(view.hasRowWidget(far));
+        for (int p = 1100; p <= 4200; p += 100) view.setProgress(top, p, true);
+        view.setSpeed(top, 12345.9);
+        view.setItemVideoSize(top, 3LL * 1024 * 1024 * 1024);
+        CDownloadInfo known = info("0", "Known title");
+        known.llDuration = 3723000;
+        view.updateItemInfo(top, &known);
+
+        // Never in view: failed with a reason, then the conversion fill.
+        CWTreeItem* never = view.item(40);
+        QVERIFY(!view.hasRowWidget(never));
+        view.setProgress(never, 12000, false);
+        view.setItemState(never, TS_FAILED, true);
+        view.setStateReason(never, "Not enough disk space");
+        QCOMPARE(view.progressOf(never), 10000);
+
+        view.tree()->scrollToItem(top);
+        QVERIFY(view.hasRowWidget(top));
+        CDownWidget* w = view.rowWidget(top);
+        QCOMPARE(w->stateText(), QString("Downloading"));
+        QCOMPARE(w->stateIcon(), QString("skin/run-icon.png"));
+        QCOMPARE(w->speedText(), QString("Speed: 12.05KB/s"));
+        QCOMPARE(w->progressBar()->getProgressValue(), 4200);
+        QVERIFY(w->progressBar()->isDownloadState());
+        QCOMPARE(w->sizeText(), QString("3.00 GB"));
+        QCOMPARE(w->titleText(), QString("Known title"));
+        QCOMPARE(w->timeText(), QString("01:02:03"));
+
+        view.tree()->scrollToItem(never);
+        QVERIFY(view.hasRowWidget(never));
+        w = view.rowWidget(never);
+        QCOMPARE(w->stateText(), QString("Failed"));
+        QCOMPARE(w->stateReason(), QString("Not enough disk space"));
+        QCOMPARE(w->speedText(), QString());
+        QCOMPARE(w->progressBar()->getProgressValue(), 10000);
+        QVERIFY(!w->progressBar()->isDownloadState());
+        QCOMPARE(w->titleText(), QString("Row 40"));
+
+        // A widget that served other rows shows nothing of theirs.
+        view.tree()->scrollToItem(view.item(90));
+        w = view.rowWidget(view.item(90));
+        QCOMPARE(w->titleText(), QString("Please wait to get video information..."));
+        QCOMPARE(w->stateText(), QString("Queued"));
+        QCOMPARE(w->stateReason(), QString());
+        QCOMPARE(w->progressBar()->getProgressValue(), 0);
+        QVERIFY(w->progressBar()->isDownloadState());
+    }
+
+    // Progress and speed reach a shown row once per repaint tick, whatever their number; the
+    // row's values are current at once, and asking for the widget brings it up to date.
+    void progressReachesTheWidgetWithTheTick()
+    {
+        CTaskWidget view;
+        CDownloadInfo a = info("A");
+        CWTreeItem* row = view.addTaskItemDown(&a, "", 1, TS_DOWNLOADING, 0, 1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.hasRowWidget(row));
+        CDownWidget* w = view.rowWidget(row);
+        for (int p = 1; p <= 500; ++p) {
+            view.setProgress(row, p * 10, true);
+            view.setSpeed(row, p * 1024.0);
+        }
+        QCOMPARE(view.progressOf(row), 5000);
+        QCOMPARE(w->progressBar()->getProgressValue(), 0);  // not yet: the tick has not come
+        QTRY_COMPARE(w->progressBar()->getProgressValue(), 5000);
+        QCOMPARE(w->speedText(), QString("Speed: 500KB/s"));
+        // A state shows at once and carries what was waiting with it.
+        view.setProgress(row, 6000, true);
+        view.setItemState(row, TS_PAUSED, true);
+        QCOMPARE(w->stateText(), QString("Paused"));
+        QCOMPARE(w->speedText(), QString());
+        QCOMPARE(view.rowWidget(row)->progressBar()->getProgressValue(), 6000);
+    }
+
     void longListStyleMovesTheScrollBar()
     {
         CTaskWidget view;

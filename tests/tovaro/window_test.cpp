@@ -487,6 +487,52 @@ private slots:
         QTRY_COMPARE(m_win->taskWidget()->progressOf(row(1)), 5000);
     }
 
+    // A row out of view has no widget; engine events and commands reach it all the same, and
+    // the widget made when it comes into view shows what the row is now.
+    void rowsOutOfViewTakeEventsAndCommands()
+    {
+        add({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});  // row 1 is last, out of view
+        CTaskWidget* tasks = m_win->taskWidget();
+        QTRY_VERIFY(tasks->hasRowWidget(row(12)));
+        QVERIFY(!tasks->hasRowWidget(row(1)));
+        deliver(1, 8, 0, "Far clip");
+        deliver(1, 3, 0, "/tmp/far.flv");
+        deliver(1, 13, 5 * 1024 * 1024);
+        deliver(1, 5, 42.5);
+        deliver(1, 6, 812345);
+        QTRY_COMPARE(tasks->progressOf(row(1)), 4250);
+        QTRY_COMPARE(row(1)->getFileTitle(), QString("Far clip"));
+        QCOMPARE(row(1)->getItemState(), TS_DOWNLOADING);
+
+        // Selected and paused through the commands while it has no widget.
+        QVERIFY(!tasks->hasRowWidget(row(1)));
+        tasks->setCurrentItem(row(1));
+        QCOMPARE(tasks->selectedItems(), QList<CWTreeItem*>{row(1)});
+        m_win->btnTaskPause();
+        QCOMPARE(row(1)->getItemState(), TS_PAUSED);
+        QTRY_VERIFY(!m_win->down()->runningKeys().contains(QString::fromStdString(key(1))));
+        deliver(1, 5, 60.0);  // late progress of the stopped request
+        drain();
+        QCOMPARE(tasks->progressOf(row(1)), 4250);
+
+        tasks->tree()->scrollToItem(row(1));
+        QVERIFY(tasks->hasRowWidget(row(1)));
+        QVERIFY(!tasks->hasRowWidget(row(12)));
+        QCOMPARE(widget(1)->stateText(), QString("Paused"));
+        QCOMPARE(widget(1)->speedText(), QString());
+        QCOMPARE(widget(1)->titleText(), QString("Far clip"));
+        QCOMPARE(widget(1)->sizeText(), QString("5.00 MB"));
+        QCOMPARE(widget(1)->progressBar()->getProgressValue(), 4250);
+
+        // A row now out of view at the top is deleted as a row in view is.
+        QVERIFY(!tasks->hasRowWidget(row(12)));
+        g_Config->setCheckShow(0);
+        m_win->DownloadItemDelete(row(12));
+        QVERIFY(!row(12));
+        QCOMPARE(tasks->count(), 11);
+        QVERIFY(!m_win->down()->getXMLInfo(QString::fromStdString(key(12))));
+    }
+
     void doubleClickStartsOrPauses()
     {
         add({1});
@@ -842,6 +888,8 @@ private slots:
         setState(6, 9);
         m_win->taskWidget()->setProgress(row(5), 6000, false);
         m_win->taskWidget()->setProgress(row(6), 10000, true);
+        // Progress reaches a row's widget with the next repaint tick, or when it is asked for.
+        QCOMPARE(widget(6)->progressBar()->getProgressValue(), 10000);
         m_win->ShowTask2();
         testsupport::Shot(m_win.get(), "main-tasks");
         QMenu* task = m_win->menuBar()->actions().at(0)->menu();

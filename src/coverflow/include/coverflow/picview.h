@@ -10,10 +10,12 @@
 // same row current where it still exists; the model may be set on the view later.
 //
 // Input. Left/Right move by one slide, Home/End to the first/last, the wheel by one slide a
-// notch; a click on a side picture moves to it. Enter/Return, or a double click on the current
-// picture, emits DoubleClickItem.
+// notch; a click on a side picture moves to it, and dragging the strip pulls it along. The bar
+// under the caption shows where the current slide lies among all; pressing or dragging on it
+// jumps there. Enter/Return emits DoubleClickItem for the current slide; a double click on a
+// picture makes it current and emits DoubleClickItem for it.
 //
-// Threads: GUI thread only. The view must outlive the strip.
+// Threads: GUI thread only. A view destroyed before the strip leaves it empty.
 
 #include <QColor>
 #include <QSize>
@@ -46,7 +48,8 @@ public:
     void ShowSlide(int index);
 
 public slots:
-    // The number of rows the caller's view holds now: the strip re-reads its rows and redraws.
+    // The number of rows the caller's view holds now (the position bar's range): the strip
+    // checks its rows against the model and redraws. The model's own count wins.
     void setHScrolMar(int max);
 
 signals:
@@ -54,7 +57,8 @@ signals:
     // emitted when rows are inserted, removed or sorted (the view's own current row follows the
     // model then too).
     void CenterIndexChanged(int index);
-    // The current slide was activated: double click on it, Enter or Return.
+    // A slide was activated (to be played): a double click on its picture, or Enter or Return on
+    // the current one. The slide is current when this is emitted.
     void DoubleClickItem(int index);
 
 protected:
