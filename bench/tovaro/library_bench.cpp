@@ -65,15 +65,6 @@ double timedOnce(const std::function<void()>& action)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The machine is shared: the median of five runs of a repeatable action.
-double timed(const std::function<void()>& action)
-{
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) runs.push_back(timedOnce(action));
-    std::sort(runs.begin(), runs.end());
-    return runs[2];
-}
-
 struct Worst {
     double ms = 0;
     const char* what = "";

@@ -209,7 +209,8 @@ void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
     // be read before it is complete, and trying again at every event would stall the window.
     row->setVideoTime(true);
     // Probing a file still being written (holes between its ranges) reads and parses for up
-    // to hundreds of milliseconds: it runs off the GUI thread and its result comes back queued.
+    // to hundreds of milliseconds: it runs off the GUI thread and its result comes back queued,
+    // with the picture size the conversion control records.
     const QString key = row->getMD5();
     const QString path = file.filePath();
     CConvert* convert = m_pConvert;
@@ -221,23 +222,24 @@ void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
         convert->getMediaDuration(media, &duration);
         int width = 0;
         int height = 0;
-        if (convert->getMediaVideoSize(media, &width, &height) < 0) width = height = 0;
+        const bool sized = convert->getMediaVideoSize(media, &width, &height) >= 0;
         convert->RemoveMedia(media);
         QMetaObject::invokeMethod(
             this,
-            [this, key, duration, width, height] { durationProbed(key, duration, width, height); },
+            [this, key, duration, sized, width, height] {
+                if (sized && m_pDown) m_pDown->setVideoPictureSize(key, width, height);
+                durationProbed(key, duration);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void COlvexYoutubeConverter::durationProbed(const QString& key, long long duration, int width,
-                                            int height)
+void COlvexYoutubeConverter::durationProbed(const QString& key, long long duration)
 {
     AssertGuiThread("durationProbed");
     CWTreeItem* row = getTreeItem(key);
     if (!row || !m_pDown) return;
     m_pDown->setDuration(key, duration);
-    if (width > 0 && height > 0) m_pDown->setVideoPictureSize(key, width, height);
     row->setFileDuration(duration);
     m_taskWidget->setItemDuration(row, duration);
 }

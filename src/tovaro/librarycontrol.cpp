@@ -1,5 +1,4 @@
-// COlvexYoutubeConverter: the library's commands (the library's "Convert" is conversion
-// control's, in conversioncontrol.cpp).
+// COlvexYoutubeConverter: the library's commands (its "Convert" is in conversioncontrol.cpp).
 //
 // Decisions kept here:
 // - Commands reach a task through the key in its row, never through a row number kept across

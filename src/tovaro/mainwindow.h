@@ -226,10 +226,9 @@ private:
     void applyListStyleAfterDelete();
     // Removes a library task: the program's own files always, the user's file on request.
     void removeLibraryTask(const QString& key, bool deleteUserFile);
-    // Starts the duration probe of the row's file on m_probes; durationProbed shows the result
-    // and records the picture size (width and height 0 when the file has no video stream).
+    // Starts the duration probe of the row's file on m_probes; durationProbed shows the result.
     void probeDuration(CWTreeItem* item);
-    void durationProbed(const QString& key, long long duration, int width, int height);
+    void durationProbed(const QString& key, long long duration);
     // Conversion control's helpers (conversioncontrol.cpp).
     void showConvertBox(const QString& text);
     void queueConversion(const QString& key);
