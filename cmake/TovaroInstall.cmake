@@ -1,7 +1,7 @@
 # Installation as a Linux user expects it (cmake --install BUILD --prefix DIR):
 #   bin/                     tovaro, tovaro-get
 #   libexec/tovaro/update    the updater (tovaro looks beside itself, then here)
-#   lib/tovaro/              the shared libraries and tovaro-get's converter module
+#   lib/tovaro/              the shared libraries and tovaro-get's modules (page form, converter)
 #   share/applications/      the desktop entry; share/icons/hicolor/ the icon; share/tovaro/ pro.xml
 # Every installed binary finds the libraries through a run path relative to itself, so the tree
 # works wherever it is installed.
@@ -22,7 +22,9 @@ tovaro_install_runtime(tovaro-get ${CMAKE_INSTALL_BINDIR} "$ORIGIN/../${TOVARO_I
 if(TARGET update)
   set_target_properties(update PROPERTIES INSTALL_RPATH "$ORIGIN/../../${TOVARO_INSTALL_LIBDIR}")
 endif()
-tovaro_install_runtime(tovaro-get-convert ${TOVARO_INSTALL_LIBDIR} "$ORIGIN")
+foreach(module tovaro-get-page tovaro-get-convert)
+  tovaro_install_runtime(${module} ${TOVARO_INSTALL_LIBDIR} "$ORIGIN")
+endforeach()
 foreach(library fetchcore jobs formats veska transcode videoview preview coverflow)
   tovaro_install_runtime(${library} ${TOVARO_INSTALL_LIBDIR} "$ORIGIN")
 endforeach()

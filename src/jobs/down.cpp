@@ -36,10 +36,13 @@ CDown::Locked::Locked(CDown& down) : m_down(down)
 
 CDown::Locked::~Locked()
 {
-    std::vector<void*> handles;
+    std::vector<std::pair<void*, QString>> handles;
     if (--m_down.m_nLockDepth == 0) handles.swap(m_down.m_destroyNow);
     m_down.m_lock.unlock();
-    for (void* handle : handles) DownloadDestroyRequest(handle);
+    for (const auto& released : handles) {
+        DownloadDestroyRequest(released.first);
+        m_down.RequestGone(released.second);
+    }
 }
 
 CDown::CDown(tagDownInfo* pDownInfo, void* pOwner)
@@ -68,6 +71,10 @@ CDown::CDown(tagDownInfo* pDownInfo, void* pOwner)
 
 CDown::~CDown()
 {
+    {
+        Locked locked(*this);
+        m_bClosing = true;
+    }
     {
         std::unique_lock<std::mutex> lock(m_poolMutex);
         m_poolIdle.wait(lock, [this] { return m_nPoolPending == 0; });
@@ -475,18 +482,35 @@ bool CDown::DownVideoInfo(const QString& strUrl, const QString& key, Profile_Des
         g_bStopAll = false;
         return false;
     }
+    if (GetTaskIndex(key) >= 0) return false;
+
+    PendingStart start;
+    start.url = strUrl;
+    start.mode = nDownLoadNow;
+    start.width = pProfile ? pProfile->vSize_Width : 0;
+    start.height = pProfile ? pProfile->vSize_Height : 0;
+    m_DownList.append(new TMD5{key, nullptr, nDownLoadNow});
+    if (m_releasing.contains(key)) {
+        // The key's old request may still report; the slot is taken now, the request made
+        // when the old one is gone (RequestGone).
+        m_startAfterRelease.insert(key, start);
+        return true;
+    }
+    return StartRequest(key, start);
+}
+
+bool CDown::StartRequest(const QString& key, const PendingStart& start)
+{
     tagTaskInfo task;
     std::memset(&task, 0, sizeof task);
     const QByteArray id = key.toLocal8Bit();
-    const QByteArray url = strUrl.toLocal8Bit();
+    const QByteArray url = start.url.toLocal8Bit();
     std::memcpy(task.szTaskID, id.constData(),
                 std::min(static_cast<size_t>(id.size()), sizeof task.szTaskID - 1));
-    task.nDownloadMode = nDownLoadNow;
-    task.nVideoWidth = pProfile ? pProfile->vSize_Width : 0;
-    task.nVideoHeight = pProfile ? pProfile->vSize_Height : 0;
-    if (GetTaskIndex(key) >= 0) return false;
+    task.nDownloadMode = start.mode;
+    task.nVideoWidth = start.width;
+    task.nVideoHeight = start.height;
 
-    m_DownList.append(new TMD5{key, nullptr, nDownLoadNow});
     void* handle = nullptr;
     // An address or key that does not fit the engine's fields is refused the way the engine
     // refuses a request, never cut: a cut address would fetch another page.
@@ -509,7 +533,7 @@ bool CDown::DownVideoInfo(const QString& strUrl, const QString& key, Profile_Des
         return false;
     }
     if (!waiting) {
-        ReleaseRequest(handle);
+        ReleaseRequest(key, handle);
         return false;
     }
     m_DownList.at(index)->pRequest = handle;
@@ -566,7 +590,8 @@ bool CDown::DeleteTask(const QString& key)
     const int index = GetTaskIndex(key);
     if (index < 0) return false;
     TMD5* entry = m_DownList.takeAt(index);
-    if (entry->pRequest) ReleaseRequest(entry->pRequest);
+    if (entry->pRequest) ReleaseRequest(key, entry->pRequest);
+    m_startAfterRelease.remove(key);
     delete entry;
     return true;
 }
@@ -577,7 +602,8 @@ bool CDown::DeleteTask2(const QString& key)
         TMD5* entry = m_DownList.at(i);
         if (entry->strKey == key && entry->nDownLoadNow == -1) {
             m_DownList.removeAt(i);
-            if (entry->pRequest) ReleaseRequest(entry->pRequest);
+            if (entry->pRequest) ReleaseRequest(key, entry->pRequest);
+            m_startAfterRelease.remove(key);
             delete entry;
             return true;
         }
@@ -585,21 +611,37 @@ bool CDown::DeleteTask2(const QString& key)
     return false;
 }
 
-void CDown::ReleaseRequest(void* handle)
+void CDown::ReleaseRequest(const QString& key, void* handle)
 {
+    ++m_releasing[key];
     if (g_bStopAll && t_nInCallback == 0) {
-        m_destroyNow.push_back(handle);
+        m_destroyNow.emplace_back(handle, key);
         return;
     }
     {
         std::lock_guard<std::mutex> lock(m_poolMutex);
         ++m_nPoolPending;
     }
-    QThreadPool::globalInstance()->start(new CThreadTask(handle, [this] {
+    QThreadPool::globalInstance()->start(new CThreadTask(handle, [this, key] {
+        RequestGone(key);
         std::lock_guard<std::mutex> lock(m_poolMutex);
         --m_nPoolPending;
         m_poolIdle.notify_all();
     }));
+}
+
+void CDown::RequestGone(const QString& key)
+{
+    Locked locked(*this);
+    auto released = m_releasing.find(key);
+    if (released != m_releasing.end() && --released.value() <= 0) m_releasing.erase(released);
+    if (m_releasing.contains(key) || m_bClosing) return;
+    auto pending = m_startAfterRelease.find(key);
+    if (pending == m_startAfterRelease.end()) return;
+    const PendingStart start = pending.value();
+    m_startAfterRelease.erase(pending);
+    const int index = GetTaskIndex(key);
+    if (index >= 0 && !m_DownList.at(index)->pRequest) StartRequest(key, start);
 }
 
 // ---- engine events ----
@@ -613,14 +655,19 @@ int CDown::StateCallback(void* pContext, const char* szTaskID, tagDownloadStateC
     const auto* p = static_cast<const tagStatePayload*>(payload);
     int relayed = code;
     QString reason;
+    bool stale = false;
     ++t_nInCallback;
     if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS) {
-        relayed = self->OnDownloadSuccess(key, p, reason);
+        relayed = self->OnDownloadSuccess(key, p, reason, stale);
     } else {
         Locked locked(*self);
-        self->OnState(key, code, p);
+        stale = self->m_releasing.contains(key);
+        if (!stale) self->OnState(key, code, p);
     }
     --t_nInCallback;
+    // A report of a released request belongs to no task any more: a late final would free
+    // the slot of the key's next request.
+    if (stale) return code;
     // Relayed outside the lock: the receiver may block on its own thread's work.
     if (!self->m_pOwner || !self->m_pfnStateCallback) return relayed;
     if (relayed == code) return self->m_pfnStateCallback(self->m_pOwner, id, code, payload);
@@ -630,12 +677,15 @@ int CDown::StateCallback(void* pContext, const char* szTaskID, tagDownloadStateC
     return self->m_pfnStateCallback(self->m_pOwner, id, relayed, &failure);
 }
 
-int CDown::OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason)
+int CDown::OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason,
+                             bool& stale)
 {
     CopyPlan plan;
     bool copy = false;
     {
         Locked locked(*this);
+        stale = m_releasing.contains(key);
+        if (stale) return DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
         if (CXMLInfo* record = m_pHistory->item(key)) {
             record->dtDownLoadFinishTime = QDateTime::currentDateTime();
             // A resumed task with nothing left to fetch ends without code 3; the file is
@@ -647,6 +697,9 @@ int CDown::OnDownloadSuccess(const QString& key, const tagStatePayload* payload,
     // The copy of a large file takes seconds: the lock stays free for the GUI meanwhile.
     const bool copied = copy && RunCopy(plan, reason);
     Locked locked(*this);
+    // Replaced or stopped during the copy: the record and the slot are another request's.
+    stale = m_releasing.contains(key);
+    if (stale) return DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
     if (copy) FinishCopy(key, plan, copied);
     DownloadUnlock(key, false);
     if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);

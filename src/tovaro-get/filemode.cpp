@@ -21,7 +21,6 @@
 #include "fetchcore/net/filedownload.h"
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/support/sysutility.h"
-#include "fetchcore/support/tracelog.h"
 #include "tovaro-get/signalwatcher.h"
 
 namespace {
@@ -264,13 +263,12 @@ int RunFileMode(const Options& options)
 {
     const std::string url = options.urls.at(0);
     const std::string output = Absolute(options.urls.at(1));
-    const std::string data = options.strDataDir.empty() ? DefaultDataDir() : options.strDataDir;
+    const std::string data = options.strDataDir;
     if (!MakeFolders(data)) {
         std::fprintf(stderr, "tovaro-get: cannot create the data folder %s\n", data.c_str());
         return EXIT_SOME_FAILED;
     }
     StopOnSignal stopper;  // before any other thread starts, so all of them block the signals
-    if (options.bVerbose) myLog.Open(std::string());  // the engine's trace on standard error
     curl_global_init(CURL_GLOBAL_ALL);
     if (!options.strProxy.empty() && !ApplyProxy(options.strProxy)) {
         std::fprintf(stderr, "tovaro-get: --proxy needs HOST:PORT\n");

@@ -5,13 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include <QFile>
-
-#include "platform/appinfo.h"
+#include "fetchcore/support/tracelog.h"
+#include "tovaro-get/failure.h"
 #include "tovaro-get/filemode.h"
+#include "tovaro-get/moduleloader.h"
 #include "tovaro-get/options.h"
-#include "tovaro-get/pagemode.h"
-#include "tovaro-get/profilemode.h"
+#include "tovaro-get/pagemodule.h"
 
 namespace {
 
@@ -139,11 +138,41 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
     return true;
 }
 
+// Runs the form the options ask for. A plain file is fetched by this program alone, without
+// Qt; page addresses and the profile list need the page module (pagemodule.h).
+int RunForm(const Options& options)
+{
+    if (options.bFile) return RunFileMode(options);
+    std::string error;
+    using Entry = const PageModuleApi* (*)();
+    auto entry = reinterpret_cast<Entry>(LoadModuleEntry(kPageModule, kPageModuleSymbol, error));
+    if (!entry) {
+        std::fprintf(stderr, "tovaro-get: cannot load %s: %s\n", kPageModule, error.c_str());
+        return EXIT_SOME_FAILED;
+    }
+    const PageModuleApi* api = entry();
+    if (options.bListProfiles) return api->runListProfiles(options);
+    const PageHost host = {&DescribeFailure};
+    return api->runPageMode(options, host);
+}
+
 }  // namespace
 
 std::string DefaultDataDir()
 {
-    return QFile::encodeName(AppDataFolder()).toStdString();
+    // The folder the app's platform layer names (AppDataFolder: Qt's generic data location
+    // and the application id), found here without Qt.
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        std::string folder = home && *home ? home : "/";
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        base = (folder == "/" ? std::string() : folder) + "/.local/share";
+    }
+    return base + "/" TOVARO_APP_ID;
 }
 
 int main(int argc, char** argv)
@@ -157,10 +186,20 @@ int main(int argc, char** argv)
         return EXIT_ALL_DONE;
     }
     if (options.bVersion) {
-        std::printf("tovaro-get %s\n", AppVersion().toUtf8().constData());
+        std::printf("tovaro-get %s\n", TOVARO_VERSION);
         return EXIT_ALL_DONE;
     }
-    if (options.bFile) return RunFileMode(options);
-    if (options.bListProfiles) return RunListProfiles(options);
-    return RunPageMode(options);
+    if (options.strDataDir.empty()) options.strDataDir = DefaultDataDir();
+    if (options.bVerbose) myLog.Open(std::string());  // the engine's trace on standard error
+    return RunForm(options);
 }
+
+#if defined(__SANITIZE_THREAD__)
+// Thread-sanitizer builds only: Qt is not built with the sanitizer, so the locks inside the
+// thread pool that releases CDown's requests are invisible to it, and the pool's own
+// bookkeeping looks like a race. Reports of calls made from within libQt6Core are dropped.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n";
+}
+#endif

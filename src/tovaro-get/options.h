@@ -10,7 +10,7 @@
 //   tovaro-get --list-profiles
 //   tovaro-get --help | --version
 struct Options {
-    std::string strDataDir;  // "" = the default data folder (DefaultDataDir)
+    std::string strDataDir;  // main fills in DefaultDataDir() when --data is not given
     std::string strSaveTo;
     std::string strHistory;
     int nMax = 3;
@@ -29,5 +29,5 @@ struct Options {
 // Exit statuses: every task ended as wanted, otherwise, and a usage error.
 enum { EXIT_ALL_DONE = 0, EXIT_SOME_FAILED = 1, EXIT_USAGE = 2 };
 
-// The app's own data folder, as the platform layer names it (AppDataFolder()).
+// The app's own data folder, as the platform layer names it (AppDataFolder()), without Qt.
 std::string DefaultDataDir();

@@ -14,14 +14,12 @@
 #include <QString>
 
 #include "fetchcore/download_inf.h"
-#include "fetchcore/support/tracelog.h"
 #include "formats/profilelist.h"
 #include "jobs/down.h"
 #include "jobs/eventbridge.h"
 #include "jobs/progressscale.h"
 #include "platform/appinfo.h"
 #include "tovaro-get/converterapi.h"
-#include "tovaro-get/failure.h"
 #include "tovaro-get/signalwatcher.h"
 #include "tovaro-get/terminaltext.h"
 #include "transcode/convert.h"  // constants only: the media stack is loaded on demand
@@ -71,8 +69,8 @@ bool ParseProxy(const std::string& text, tagProxyParam& proxy)
 // main thread, so this state needs no lock.
 class PageRun {
 public:
-    PageRun(const Options& options, CDown& down, const QString& data)
-        : m_options(options), m_down(down), m_data(data)
+    PageRun(const Options& options, const PageHost& host, CDown& down, const QString& data)
+        : m_options(options), m_host(host), m_down(down), m_data(data)
     {
     }
 
@@ -228,7 +226,7 @@ private:
                 facts.bStarted = task.bStarted;
                 std::fprintf(stderr, "tovaro-get: %s: %s\n",
                              PrintableText(task.url.c_str()).c_str(),
-                             PrintableText(DescribeFailure(facts).c_str()).c_str());
+                             PrintableText(m_host.describeFailure(facts).c_str()).c_str());
             }
         }
         std::fflush(stderr);
@@ -274,6 +272,7 @@ private:
     }
 
     const Options& m_options;
+    const PageHost& m_host;
     CDown& m_down;
     const QString m_data;
     const ConverterApi* m_api = nullptr;
@@ -287,7 +286,7 @@ private:
 
 }  // namespace
 
-int RunPageMode(const Options& options)
+int RunPageMode(const Options& options, const PageHost& host)
 {
     Profile_Desc profile;
     if (!options.strProfile.empty()) {
@@ -308,8 +307,7 @@ int RunPageMode(const Options& options)
         std::fprintf(stderr, "tovaro-get: --proxy needs HOST:PORT\n");
         return EXIT_USAGE;
     }
-    const QString data = QString::fromLocal8Bit(
-        options.strDataDir.empty() ? DefaultDataDir().c_str() : options.strDataDir.c_str());
+    const QString data = QString::fromLocal8Bit(options.strDataDir.c_str());
     // Without --save-to the downloads stay in the data folder and nothing is copied.
     const bool copy = !options.strSaveTo.empty();
     const QString saveTo =
@@ -328,8 +326,6 @@ int RunPageMode(const Options& options)
             return EXIT_SOME_FAILED;
         }
     }
-
-    if (options.bVerbose) myLog.Open(std::string());  // the engine's trace on standard error
 
     const ConverterApi* api = nullptr;
     if (convert) {
@@ -374,7 +370,7 @@ int RunPageMode(const Options& options)
     int status = EXIT_SOME_FAILED;
     {
         CDown down(&info, &bridge);
-        PageRun run(options, down, data);
+        PageRun run(options, host, down, data);
         run.SetConverter(api, converter);
         current = &run;
         QObject::connect(&bridge, &CEventBridge::downloadEvent, &app,
@@ -423,13 +419,3 @@ int RunPageMode(const Options& options)
     }
     return status;
 }
-
-#if defined(__SANITIZE_THREAD__)
-// Thread-sanitizer builds only: Qt is not built with the sanitizer, so the locks inside the
-// thread pool that releases CDown's requests are invisible to it, and the pool's own
-// bookkeeping looks like a race. Reports of calls made from within libQt6Core are dropped.
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libQt6Core.so.6\n";
-}
-#endif

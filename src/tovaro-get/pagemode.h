@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tovaro-get/options.h"
+#include "tovaro-get/pagemodule.h"
 
 // tovaro-get URL...: runs page addresses through the task manager CDown as the app does: task
 // keys, at most --max downloads at once (the rest queued), the history file (its folder made
@@ -20,4 +21,5 @@
 // EXIT_ALL_DONE when every task ended with code 4 (9 with --info-only) and, with
 // --profile, its conversion succeeded (or had nothing to do); EXIT_SOME_FAILED otherwise;
 // EXIT_USAGE for a bad --proxy or an unknown --profile.
-int RunPageMode(const Options& options);
+// A failure is told in words by host.describeFailure. Runs inside tovaro-get-page.so.
+int RunPageMode(const Options& options, const PageHost& host);

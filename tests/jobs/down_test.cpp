@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +23,37 @@ fake::Engine& engine()
 {
     return fake::Engine::instance();
 }
+
+// Holds the destruction of one request (by creation index) until letGo, at most 10 s.
+class HeldDestroy {
+public:
+    explicit HeldDestroy(int index)
+    {
+        engine().setOnDestroy([this, index](void* handle) {
+            if (engine().indexOfHandle(handle) != index) return;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_bGo; });
+        });
+    }
+    ~HeldDestroy()
+    {
+        letGo();
+        engine().setOnDestroy(nullptr);
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bGo = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;  // guards m_bGo
+    std::condition_variable m_changed;
+    bool m_bGo = false;
+};
 
 class Queue : public DownFixture {
 protected:
@@ -120,11 +155,55 @@ TEST_F(Queue, SameAddressReplacesTheRecordAndRestarts)
     EXPECT_EQ(record->strImagePath, "/data/A.jpg");
     EXPECT_EQ(record->nDownLoadNow, -1);
     EXPECT_EQ(down->item(1), record);  // the new record is appended
-    EXPECT_EQ(engine().requestCount(), 3);
+    // The new request is made once the replaced one is destroyed.
+    ASSERT_TRUE(engine().waitRequests(3));
+    EXPECT_TRUE(engine().request(0).destroyCount == 1);
     EXPECT_EQ(engine().request(2).mode, -1);
-    ASSERT_TRUE(engine().waitDestroyed(0));
     EXPECT_EQ(engine().request(2).destroyCount, 0);
     EXPECT_EQ(down->runningKeys(), keys({B, A}));
+}
+
+TEST_F(Queue, LateFinalOfAReplacedRequestKeepsTheNewRequestsSlot)
+{
+    // The engine names a report only by its key: the replaced request, still being destroyed,
+    // sends its last code after the address was added again.
+    make(1);
+    ASSERT_TRUE(add(A));
+    ASSERT_FALSE(add(B));
+    HeldDestroy held(0);
+    const std::vector<int> before = codes(key(A));
+    EXPECT_TRUE(add(A));
+    engine().deliverOnThread(key(A), DOWNLOAD_STATE_DOWNLOAD_FAIL);
+    engine().deliverOnThread(key(A), DOWNLOAD_STATE_PROGRESS, 50);
+    EXPECT_EQ(down->runningKeys(), keys({A}));
+    EXPECT_EQ(down->waitingKeys(), keys({B}));
+    EXPECT_EQ(codes(key(A)), before);  // neither code reached the main program
+    EXPECT_EQ(engine().requestCount(), 1);
+
+    held.letGo();
+    ASSERT_TRUE(engine().waitRequests(2));
+    EXPECT_EQ(engine().request(1).taskId, key(A));
+    EXPECT_EQ(engine().request(1).width, 640);
+    // The new request's own final frees its slot for B.
+    engine().deliverOnThread(key(A), DOWNLOAD_STATE_DOWNLOAD_FAIL);
+    EXPECT_EQ(codes(key(A)).back(), DOWNLOAD_STATE_DOWNLOAD_FAIL);
+    EXPECT_EQ(down->runningKeys(), keys({B}));
+    EXPECT_TRUE(engine().waitDestroyed(1));
+}
+
+TEST_F(Queue, AStartWaitingForTheReleasedRequestCanBeStopped)
+{
+    make(1);
+    ASSERT_TRUE(add(A));
+    HeldDestroy held(0);
+    EXPECT_TRUE(add(A));
+    down->Stop(QString::fromStdString(key(A)), false);
+    EXPECT_TRUE(down->runningKeys().isEmpty());
+    ASSERT_TRUE(add(B));  // the free slot is B's at once
+    held.letGo();
+    down.reset();                           // waits for the released request
+    ASSERT_EQ(engine().requestCount(), 2);  // A was never started again
+    EXPECT_EQ(engine().request(1).taskId, key(B));
 }
 
 TEST_F(Queue, WhichCodesFreeASlot)
@@ -260,7 +339,8 @@ TEST_F(Queue, StopAllDestroysOutsideTheLock)
         [](void*) { engine().deliverOnThread(key(A), DOWNLOAD_STATE_PROGRESS, 42); });
     down->StopAll(QString::fromStdString(key(A)), true);
     EXPECT_EQ(engine().request(0).destroyCount, 1);
-    EXPECT_EQ(codes(key(A)), std::vector<int>{DOWNLOAD_STATE_PROGRESS});
+    // The stopped request's report came through, and was dropped: it belongs to no task.
+    EXPECT_TRUE(codes(key(A)).empty());
     engine().setOnDestroy(nullptr);
     EXPECT_TRUE(add(B) == false);  // the flag refuses the next start once
 }
@@ -361,13 +441,15 @@ TEST_F(Queue, ReDownLoadUsesModeOneAndTheRecordsProfile)
     engine().deliverOnThread(key(A), DOWNLOAD_STATE_THUMBNAIL_FAIL);
     EXPECT_TRUE(down->runningKeys().isEmpty());
     EXPECT_TRUE(down->ReDownLoad(A, QString::fromStdString(key(A))));
+    // Each new request of the key is made once the ended one is destroyed.
+    ASSERT_TRUE(engine().waitRequests(2));
     EXPECT_EQ(engine().request(1).mode, 1);
     EXPECT_EQ(engine().request(1).width, 640);
     // A second start of a running key waits; from the queue it uses the record's mode.
     EXPECT_FALSE(down->ReDownLoad(A, QString::fromStdString(key(A))));
     EXPECT_EQ(down->waitingKeys(), keys({A}));
     engine().deliverOnThread(key(A), DOWNLOAD_STATE_DOWNLOAD_FAIL);
-    ASSERT_EQ(engine().requestCount(), 3);
+    ASSERT_TRUE(engine().waitRequests(3));
     EXPECT_EQ(engine().request(2).mode, -1);
 }
 

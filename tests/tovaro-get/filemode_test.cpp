@@ -14,10 +14,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
+
 #include "fixtureserver.h"
+#include "platform/appinfo.h"
 
 extern char** environ;
 
@@ -245,6 +249,91 @@ TEST_F(FileModeTest, InterruptStopsCleanlyAndKeepsTheResumeState)
     for (const auto& entry : blocks) EXPECT_GT(entry.second.current, 0u);
     ExpectCountedBytesInFile(blocks);
     ExpectResumeCompletes(blocks);
+}
+
+// The program alone, copied away from its modules: a plain file needs neither them nor Qt,
+// and a page address fails in words when its module is missing.
+TEST_F(FileModeTest, AFileNeedsNeitherQtNorTheModules)
+{
+    body = server.GeneratedBody(30, kSize);
+    Serve(300000);  // about 3 s: still running when its mappings are read
+    const std::string alone = dir + "/alone/tovaro-get";
+    ASSERT_EQ(
+        std::system(
+            ("mkdir -p '" + dir + "/alone' && cp '" TOVARO_GET_BINARY "' '" + alone + "'").c_str()),
+        0);
+    std::vector<char*> argv;
+    std::vector<std::string> args = {
+        alone, "--data", dir + "/data", "--file", server.Url("/file.bin"), dir + "/out.bin"};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fixtures::ReadFile(dir + "/out.bin").empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string maps = fixtures::ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    EXPECT_NE(maps.find("libcurl"), std::string::npos);
+    EXPECT_EQ(maps.find("libQt6"), std::string::npos);
+    EXPECT_EQ(maps.find("libglib"), std::string::npos);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(fixtures::ReadFile(dir + "/out.bin"), body);
+
+    const std::string errors = dir + "/errors.txt";
+    args = {alone, "--data", dir + "/data", "http://www.youtube.com/watch?v=aaaa"};
+    argv.clear();
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(Wait(pid), 1);
+    EXPECT_NE(fixtures::ReadFile(errors).find("cannot load tovaro-get-page.so"), std::string::npos)
+        << fixtures::ReadFile(errors);
+}
+
+// Without --data the resume database sits in the folder the app names, found without Qt.
+TEST_F(FileModeTest, WithoutDataTheAppsDataFolder)
+{
+    body = server.GeneratedBody(30, kSize);
+    Serve(0);
+    const char* oldHome = std::getenv("HOME");
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    struct Row {
+        const char* name;
+        std::string home;
+        const char* xdg;  // null: unset
+    };
+    const Row rows[] = {{"XDG_DATA_HOME", dir + "/home", "/xdg/data"},
+                        {"unset: the home's .local/share", dir + "/home", nullptr},
+                        {"empty: as unset", dir + "/home", ""},
+                        {"home with a trailing slash", dir + "/home2/", nullptr}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::setenv("HOME", row.home.c_str(), 1);
+        const std::string xdg = row.xdg && *row.xdg ? dir + row.xdg : (row.xdg ? "" : "-");
+        if (row.xdg)
+            ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        const std::string expected = QFile::encodeName(AppDataFolder()).toStdString();
+        ASSERT_EQ(expected.rfind(dir, 0), 0u) << expected;
+        EXPECT_EQ(Run({"--file", server.Url("/file.bin"), dir + "/out.bin"}), 0);
+        EXPECT_EQ(fixtures::ReadFile(dir + "/out.bin"), body);
+        struct stat info;
+        EXPECT_EQ(::stat((expected + "/downloader.db").c_str(), &info), 0) << expected;
+        std::system(("rm -rf '" + expected + "'").c_str());
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+    if (oldXdg)
+        ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(FileModeTest, FullDeviceFailsWithinSecondsInTheSystemsWords)

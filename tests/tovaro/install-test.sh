@@ -17,11 +17,15 @@ icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
 
 # Every library comes from the prefix, none from the build tree.
-for f in bin/tovaro bin/tovaro-get libexec/tovaro/update; do
+for f in bin/tovaro bin/tovaro-get libexec/tovaro/update lib/tovaro/tovaro-get-page.so \
+         lib/tovaro/tovaro-get-convert.so; do
   libs=$(ldd "$prefix/$f")
   if grep -q 'not found' <<<"$libs"; then echo "install-test: $f: $libs"; exit 1; fi
   if grep -q "$build" <<<"$libs"; then echo "install-test: $f uses the build tree"; exit 1; fi
 done
+
+# The installed tovaro-get finds its page module: the profile list comes through it.
+"$prefix/bin/tovaro-get" --list-profiles | grep -q . || { echo "install-test: tovaro-get --list-profiles"; exit 1; }
 
 # The installed program starts: it writes its settings and keeps running until stopped.
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config

@@ -324,7 +324,8 @@ private slots:
         const int before = requestsFor(key(2));
         m_win->TaskItemStart(row(2));
         QCOMPARE(widget(2)->stateText(), QString("Queued"));
-        QCOMPARE(requestsFor(key(2)), before + 1);
+        // The new request is made once the paused one is destroyed (on the pool).
+        QTRY_COMPARE(requestsFor(key(2)), before + 1);
         deliver(2, 3, 0, "/tmp/b.flv");
         QTRY_COMPARE(widget(2)->stateText(), QString("Downloading"));
     }
@@ -389,7 +390,7 @@ private slots:
         if (command == "pause") m_win->TaskItemPause(row(1));
         if (command == "pause all") m_win->DownloadItemPauseAll();
         QCOMPARE(int(row(1)->getItemState()), to);
-        QCOMPARE(requestsFor(key(1)), before + (restarts ? 1 : 0));
+        QTRY_COMPARE(requestsFor(key(1)), before + (restarts ? 1 : 0));
         QCOMPARE(conversions.size(), restartsConversion ? 1 : 0);
         if (command.startsWith("start") || command == "retry") {
             QVERIFY(!m_win->startButton()->isEnabled());

@@ -102,6 +102,13 @@ int Engine::deliverOnThread(const std::string& taskId, int code, double value, c
     return result;
 }
 
+bool Engine::waitRequests(int count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout,
+                              [&] { return static_cast<int>(m_requests.size()) >= count; });
+}
+
 bool Engine::waitDestroyed(int index, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -138,6 +145,7 @@ void* Engine::onRequest(tagTaskInfo* task)
     r->width = task->nVideoWidth;
     r->height = task->nVideoHeight;
     m_requests.push_back(r);
+    m_changed.notify_all();
     return r;
 }
 

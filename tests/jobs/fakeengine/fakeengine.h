@@ -51,6 +51,8 @@ public:
     int deliverOnThread(const std::string& taskId, int code, double value = 0,
                         const char* text = nullptr, std::thread::id* thread = nullptr);
 
+    // Waits (bounded) until count requests were made; false on timeout.
+    bool waitRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Waits (bounded) until the request at index was destroyed; false on timeout.
     bool waitDestroyed(int index, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

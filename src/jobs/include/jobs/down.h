@@ -11,8 +11,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -66,8 +68,8 @@ public:
 
     // Adds a task (replacing the record of the same address, which is stopped first; the new
     // record keeps the old one's title, base name, thumbnail and output file) and starts or
-    // queues it. A key waits in the queue at most once. True only when this call started the
-    // engine request.
+    // queues it. A key waits in the queue at most once. True when this call started the engine
+    // request, or took a slot for it that starts it once the replaced request is destroyed.
     bool DoDownVideo(const QString& strUrl, const QString& strSavePath, Profile_Desc* pProfile,
                      int nDownLoadNow, bool bOrgVideo);
     // Starts an existing task again in mode 1, or queues it.
@@ -179,18 +181,31 @@ private:
     QString OutputNameFor(const CXMLInfo* record, const QString& ext) const;
     // The engine's code 4 handled around an unlocked copy; returns the code to relay (7 when
     // the copy failed, with reason holding why).
-    int OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason);
+    // stale: the key's request was released before or during the copy (see m_releasing).
+    int OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason,
+                          bool& stale);
 
     bool DownloadLock(const QString& key);
     bool DownloadUnlock(const QString& key, bool bStop);
     bool DownloadUnlock2(const QString& key);
     bool QueueDownload(bool bStop);
+    // What a start needs, kept while the key waits for its released request to go.
+    struct PendingStart {
+        QString url;
+        int mode = 0;
+        int width = 0;
+        int height = 0;
+    };
     bool DownVideoInfo(const QString& strUrl, const QString& key, Profile_Desc* pProfile,
                        int nDownLoadNow);
+    // Hands the start to the engine for the key's slot entry (made by DownVideoInfo).
+    bool StartRequest(const QString& key, const PendingStart& start);
     bool DeleteTask(const QString& key);
     bool DeleteTask2(const QString& key);
     int GetTaskIndex(const QString& key) const;
-    void ReleaseRequest(void* handle);
+    // Hands the key's request over for destruction; RequestGone follows once it is destroyed.
+    void ReleaseRequest(const QString& key, void* handle);
+    void RequestGone(const QString& key);
     void OnState(const QString& key, int code, const tagStatePayload* payload);
     static CXMLInfo* info(void* p) { return static_cast<CXMLInfo*>(p); }
 
@@ -202,15 +217,24 @@ private:
     QString m_strDataPath;
 
     // m_lock guards m_pHistory (and every record), m_WaitList, m_DownList, m_nDownThreadNum,
-    // the process-wide stop-all flag, m_destroyNow and m_nLockDepth. Re-entrant because
-    // DownloadRequest may call StateCallback on the same thread before it returns.
+    // the process-wide stop-all flag, m_destroyNow, m_nLockDepth and the release bookkeeping.
+    // Re-entrant because DownloadRequest may call StateCallback on the same thread before it
+    // returns.
     std::recursive_mutex m_lock;
     CXMLHistory* m_pHistory;
     int m_nDownThreadNum;
     QStringList m_WaitList;
     QList<TMD5*> m_DownList;
-    std::vector<void*> m_destroyNow;  // destroyed by the caller's thread once m_lock is free
+    // Destroyed by the caller's thread once m_lock is free: (request, key).
+    std::vector<std::pair<void*, QString>> m_destroyNow;
     int m_nLockDepth = 0;
+    // Requests handed over for destruction and not destroyed yet, per key. The engine names a
+    // report only by the key, so a key never has a new request while an old one may still
+    // report: its start waits in m_startAfterRelease, and every report of a key counted here
+    // is the old request's and is dropped (no bookkeeping, not relayed).
+    QHash<QString, int> m_releasing;
+    QHash<QString, PendingStart> m_startAfterRelease;
+    bool m_bClosing = false;           // the destructor runs: nothing starts any more
     bool m_bRefusedByStopAll = false;  // the last DownVideoInfo was refused by the stop-all flag
 
     // m_poolMutex guards m_nPoolPending: requests handed to the pool and not yet destroyed.
