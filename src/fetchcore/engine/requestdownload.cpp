@@ -465,12 +465,12 @@ int RequestDownload::OnProgress(uint64_t total, uint64_t now)
         return 0;
     }
 
-    const uint64_t tick = sysutility::GetTickCounts();
+    const uint64_t tick = m_pClock();
     if (m_uProgressTick == 0) {
         m_uProgressTick = tick;
         return 0;
     }
-    if (tick - m_uProgressTick >= 1000 || now == total) {
+    if (tick - m_uProgressTick >= m_uReportTickMs || now == total) {
         m_uProgressTick = tick;
         const double percent = sysutility::Round(dNow * 100 / dTotal, 2, true);
         if (percent > m_dLastPercent && percent > 0) {
@@ -486,7 +486,7 @@ int RequestDownload::OnProgress(uint64_t total, uint64_t now)
         return 0;
     }
     const uint64_t elapsed = tick - m_uSpeedTick;
-    if (elapsed < 1000) return 0;
+    if (elapsed < m_uReportTickMs) return 0;
     const uint64_t speed = (now - static_cast<uint64_t>(m_dLastBytes)) * 1000 / elapsed;
     m_uSpeedTick = tick;
     m_dLastBytes = dNow;

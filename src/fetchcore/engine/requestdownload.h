@@ -9,6 +9,7 @@
 
 #include "fetchcore/download_inf.h"
 #include "fetchcore/parser/websitetable.h"
+#include "fetchcore/support/sysutility.h"
 
 class VideoParser;
 class DownloadingTask;
@@ -61,6 +62,13 @@ public:
     // is stopped (the downloader then aborts its transfers), else 0.
     static int ProgessFunction(void* request, uint64_t total, uint64_t now);
 
+    // Least pause between two progress reports and the window the speed is measured over
+    // (kReportTickMs by default), and the clock they are measured on (sysutility::GetTickCounts
+    // by default). Set before Request().
+    void SetReportTick(uint64_t ms) { m_uReportTickMs = ms; }
+    void SetClock(sysutility::TickSource clock) { m_pClock = clock; }
+    static const uint64_t kReportTickMs = 1000;
+
     // The worker thread's function; argument is the RequestDownload.
     static void* RequestProc(void* request);
 
@@ -105,6 +113,8 @@ private:
     double m_dLastBytes = 0;
     uint64_t m_uProgressTick = 0;
     uint64_t m_uSpeedTick = 0;
+    uint64_t m_uReportTickMs = kReportTickMs;
+    sysutility::TickSource m_pClock = sysutility::GetTickCounts;
     double m_dLastPercent = 0;
     double m_dLastSpeed = 0;
     // Bytes of the blocks a resumed run found complete: they are in the file but no longer

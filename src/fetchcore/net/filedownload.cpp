@@ -264,7 +264,7 @@ int FileDownload::ProgessFunction(void* downloader, const std::string& blockId, 
     if (self->m_bStop) return -1;
 
     // Whichever block of this download reports first after the interval saves all of them.
-    const uint64_t now = sysutility::GetTickCounts();
+    const uint64_t now = self->m_pClock();
     if (self->uStartTime == 0) self->uStartTime = now;
     const bool save = now > self->uStartTime && now - self->uStartTime > self->m_uSaveIntervalMs;
     if (save) self->uStartTime = now;

@@ -9,6 +9,7 @@
 
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/support/sysutility.h"
 
 namespace System {
 namespace Net {
@@ -80,6 +81,8 @@ public:
     void SetValidator(const std::string& validator) { m_strValidator = validator; }
     // Least pause between two progress saves of this download (kSaveIntervalMs by default).
     void SetSaveInterval(uint64_t ms) { m_uSaveIntervalMs = ms; }
+    // The clock the save interval is measured on (sysutility::GetTickCounts by default).
+    void SetClock(sysutility::TickSource clock) { m_pClock = clock; }
 
     uint64_t GetFileSize() const { return m_uFileSize; }
     int GetState() const { return m_nState; }  // -1 running or not started, else the result
@@ -134,6 +137,7 @@ private:
     // download keeps its own, so a busy download never takes another one's save.
     uint64_t uStartTime = 0;
     uint64_t m_uSaveIntervalMs = kSaveIntervalMs;
+    sysutility::TickSource m_pClock = sysutility::GetTickCounts;
 };
 
 }  // namespace Net

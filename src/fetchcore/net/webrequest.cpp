@@ -37,7 +37,6 @@ const char* const kUserAgent =
 // libcurl's receive buffer for block downloads: the 16 KiB default costs a read, a callback and
 // a progress sum per 16 KiB; larger chunks also go past the stream buffer without a copy.
 const long kReceiveBufferSize = 256 * 1024;
-const uint64_t kStallMs = 10000;
 // The schemes the engine fetches and follows; pages must not reach other protocols (gopher,
 // dict, file, ...) that libcurl would otherwise speak for them.
 const char* const kWebProtocols = "http,https";
@@ -691,8 +690,9 @@ int WebRequest::ProgressCallback(void* request, curl_off_t total, curl_off_t now
     if (!self->m_bStall) {
         self->m_bStall = true;
         self->m_uStallTime = tick;
-    } else if (tick - self->m_uStallTime >= kStallMs) {
-        // Nothing arrived for 10 s: abort; the attempt counts as failed and may be retried.
+    } else if (tick - self->m_uStallTime >= self->m_uStallLimitMs) {
+        // Nothing arrived for the stall limit: abort; the attempt counts as failed and may be
+        // retried.
         self->m_bStall = false;
         self->m_uLastBytes = 0;
         return 1;

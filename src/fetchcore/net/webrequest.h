@@ -37,11 +37,11 @@ typedef int (*BlockProgressHook)(void* owner, const std::string& blockId, uint64
 // One libcurl easy handle and the engine's three kinds of HTTP work on it: a page fetch, a
 // header inspection (redirects, size, range support) and a block download into a file.
 // Every operation retries (3 attempts, 1 s apart) and aborts a transfer that received nothing
-// for 10 s. Only http and https addresses are fetched, and only http and https redirects are
-// followed (IsWebAddress); every other address fails at once without a connection. One object
-// serves one operation at a time; the synchronous ones run on the caller's thread, Blockdownload on
-// a detached thread of its own, and the object must outlive that thread (wait for HasFinish before
-// deleting it).
+// for 10 s (SetTryCount, SetInterval, SetStallLimit; intervals on the monotonic clock). Only http
+// and https addresses are fetched, and only http and https redirects are followed (IsWebAddress);
+// every other address fails at once without a connection. One object serves one operation at a
+// time; the synchronous ones run on the caller's thread, Blockdownload on a detached thread of its
+// own, and the object must outlive that thread (wait for HasFinish before deleting it).
 class WebRequest {
 public:
     // proxy, when given, is applied process-wide first (as SetProxy). The handle then takes
@@ -108,6 +108,10 @@ public:
     // Attempts per operation (1..999, default 3) and the pause between them (0..5 s, default 1).
     void SetTryCount(int count);
     void SetInterval(int seconds);
+    // How long a transfer may receive nothing before the attempt is aborted (and maybe retried);
+    // kStallLimitMs by default. libcurl looks in about once a second while nothing arrives, so a
+    // limit under a second ends a stalled attempt after about a second. Set before an operation.
+    void SetStallLimit(uint64_t ms) { m_uStallLimitMs = ms; }
 
     // Lets a block downloader sleep until a block ends: when the block thread finishes, it
     // clears the running flag and notifies signal while holding lock. Set before Blockdownload.
@@ -125,6 +129,7 @@ public:
     void SetValidator(const std::string& validator) { m_strIfRange = validator; }
 
     static const int kMaxRedirectRounds = 10;
+    static const uint64_t kStallLimitMs = 10000;
     // Largest page or header answer kept in memory; a larger one fails the fetch.
     static const size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 
@@ -169,6 +174,7 @@ private:
     pthread_t m_Thread{};
     uint64_t m_uLastBytes = 0;
     uint64_t m_uStallTime = 0;
+    uint64_t m_uStallLimitMs = kStallLimitMs;
     uint64_t m_uExpectedLength = 0;
     std::atomic<int> m_nLastResult{CURL_LAST};
     std::atomic<int> m_nHttpStatus{-1};

@@ -1,5 +1,6 @@
 #include "fetchcore/support/sysutility.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -239,18 +240,18 @@ TEST(Sysutility, Round)
     }
 }
 
-TEST(Sysutility, GetTickCountsIsWallClockMilliseconds)
+TEST(Sysutility, GetTickCountsIsTheMonotonicClockInMilliseconds)
 {
-    struct timeval now;
-    ::gettimeofday(&now, nullptr);
-    const uint64_t before = static_cast<uint64_t>(now.tv_sec) * 1000;
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    const uint64_t before =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
     const uint64_t first = sysutility::GetTickCounts();
     ::usleep(20000);
     const uint64_t second = sysutility::GetTickCounts();
+    EXPECT_NE(first, 0u);  // 0 stays free for "not started"
     EXPECT_GE(first, before);
     EXPECT_LT(first - before, 5000u);
     EXPECT_GE(second - first, 20u);
-    EXPECT_GT(first, 1u << 31);  // seconds times 1000 in 64 bits, beyond any 32-bit wrap
 }
 
 TEST(SysutilityDeathTest, CallerErrors)
