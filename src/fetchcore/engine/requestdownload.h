@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include "fetchcore/download_inf.h"
+#include "fetchcore/net/filedownload.h"
 #include "fetchcore/parser/websitetable.h"
 #include "fetchcore/support/sysutility.h"
 
@@ -16,7 +17,6 @@ class DownloadingTask;
 
 namespace System {
 namespace Net {
-class FileDownload;
 class WebRequest;
 }  // namespace Net
 }  // namespace System
@@ -78,10 +78,11 @@ private:
     void Work();
     ResumeOutcome ResumePath(DownloadingTask& row);
     void FreshPath();
-    // Downloads one planned file; returns the downloader's result (0, 1, 2 or -1). A video
-    // whose server file changed during the download starts afresh once.
-    int DownloadOne(const std::string& source, const std::string& target, bool video);
-    int DownloadOnce(const std::string& source, const std::string& target, bool video);
+    using FileResult = System::Net::FileDownload::Result;
+    // Downloads one planned file; returns the downloader's result, never kChanged: a video
+    // whose server file changed during the download starts afresh once, then fails.
+    FileResult DownloadOne(const std::string& source, const std::string& target, bool video);
+    FileResult DownloadOnce(const std::string& source, const std::string& target, bool video);
     // The video's real address for the resume path, or "" when the row must be discarded.
     std::string ResolveStoredUrl(DownloadingTask& row, bool& discard);
 

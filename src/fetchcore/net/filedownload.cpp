@@ -74,14 +74,14 @@ int FileDownload::StopDownload()
     return 0;
 }
 
-int FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
-                               const std::string& savePath, int)
+FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
+                                                const std::string& savePath, int)
 {
     if (!taskId.empty()) m_strTaskID = taskId;
     if (!url.empty()) m_strDownloadUrl = url;
     if (!savePath.empty()) m_strSavePath = savePath;
     FC_ASSERT(!m_strDownloadUrl.empty());
-    if (m_bStop) return m_nState = 2;
+    if (m_bStop) return m_nState = kStopped;
 
     WebRequest* info = nullptr;
     {
@@ -93,9 +93,9 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
     }
     std::string real;
     if (m_bStop || info->GetRealDownloadUrl(real, m_strDownloadUrl) != 1) {
-        return m_nState = m_bStop ? 2 : 1;
+        return m_nState = m_bStop ? kStopped : kFailure;
     }
-    if (m_bStop) return m_nState = 2;
+    if (m_bStop) return m_nState = kStopped;
     if (!real.empty() && real != m_strDownloadUrl) m_strDownloadUrl = real;
     m_uFileSize = info->GetFileSize();
     m_strValidator = info->GetValidator();
@@ -108,7 +108,7 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
                                  m_strSavePath.c_str(),
                                  static_cast<unsigned long long>(m_uFileSize),
                                  std::strerror(m_nError));
-        return m_nState = 1;
+        return m_nState = kFailure;
     }
 
     TaskDetailMap blocks;
@@ -124,7 +124,7 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
             if (m_pBlockInsert && m_pBlockInsert(nullptr, &block) != 0) {
                 sysutility::WriteLogInfo("task %s: storing block %d failed", m_strTaskID.c_str(),
                                          i);
-                return m_nState = 1;
+                return m_nState = kFailure;
             }
             blocks[block.strSerialID] = block;
         }
@@ -137,7 +137,7 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
         std::lock_guard<std::mutex> lock(m_MapLock);
         m_DownloadMap = blocks;
     }
-    if (blocks.empty()) return m_nState = -1;
+    if (blocks.empty()) return m_nState = kNone;
 
     if (m_pRowUpdate) {
         DownloadingTask row;
@@ -158,12 +158,13 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
                              m_strTaskID.c_str(), static_cast<unsigned long long>(m_uFileSize),
                              blocks.size(),
                              m_strValidator.empty() ? "none" : m_strValidator.c_str());
-    if (m_bStop) return m_nState = 2;
+    if (m_bStop) return m_nState = kStopped;
     return DownloadFile(m_strTaskID, m_strDownloadUrl, m_strSavePath, blocks);
 }
 
-int FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
-                               const std::string& savePath, const TaskDetailMap& blocks)
+FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
+                                                const std::string& savePath,
+                                                const TaskDetailMap& blocks)
 {
     FC_ASSERT(!blocks.empty());
     FC_ASSERT(!url.empty());
@@ -174,13 +175,13 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
         std::lock_guard<std::mutex> lock(m_MapLock);
         m_DownloadMap = blocks;
     }
-    const int result = m_bStop ? 1 : RunBlocks(url);
-    const int state = m_bStop ? kStopped : result;
+    const Result result = m_bStop ? kFailure : RunBlocks(url);
+    const Result state = m_bStop ? kStopped : result;
     if (state != kSuccess) StoreBlocks();
     return m_nState = state;
 }
 
-int FileDownload::RunBlocks(const std::string& url)
+FileDownload::Result FileDownload::RunBlocks(const std::string& url)
 {
     bool ok = true;
     bool changed = false;
@@ -212,7 +213,9 @@ int FileDownload::RunBlocks(const std::string& url)
                 continue;
             }
             const int status = request->GetHttpStatus();
-            if (request->GetWorkState() != 0 || (status != 200 && status != 206)) ok = false;
+            if (request->GetWorkState() != WebRequest::kSucceeded ||
+                (status != 200 && status != 206))
+                ok = false;
             if (request->GetFileError() != 0) m_nError = request->GetFileError();
             if (request->FileChanged() && !changed) {
                 // The other blocks would fetch the new file into the old one's places.

@@ -164,7 +164,7 @@ int WebRequest::GetLastResult() const
 {
     return m_nLastResult;
 }
-int WebRequest::GetWorkState() const
+WebRequest::WorkState WebRequest::GetWorkState() const
 {
     return m_nWorkState;
 }
@@ -407,7 +407,7 @@ void WebRequest::SleepInterval() const
 int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::string& headers,
                         const std::string& filePath)
 {
-    m_nWorkState = -1;
+    m_nWorkState = kWorking;
     m_nAttempt = 0;
     m_Mode = mode;
     m_strCurrentUrl = url;
@@ -419,7 +419,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         // Nothing connects: the address would reach another protocol's service.
         m_nLastResult = CURLE_UNSUPPORTED_PROTOCOL;
         m_nHttpStatus = 0;
-        m_nWorkState = 1;
+        m_nWorkState = kFailed;
         sysutility::WriteLogInfo("GET %s refused: not http or https",
                                  TraceLog::LoggedUrl(url).c_str());
         return -1;
@@ -471,7 +471,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
 
         if (mode == GET_INFO_BLOCK) {
             if (!m_File.IsOpen() && !OpenFile(filePath)) {
-                m_nWorkState = 1;
+                m_nWorkState = kFailed;
                 break;
             }
             // Without a range every attempt receives the whole body again, so it is written
@@ -500,7 +500,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
 
         if (m_bStop) {
             curl_slist_free_all(list);
-            m_nWorkState = 2;
+            m_nWorkState = kStopped;
             break;
         }
 
@@ -531,11 +531,11 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         TraceAttempt(result, status, m_nAttemptFirst);
 
         if (m_bStop) {
-            m_nWorkState = 2;
+            m_nWorkState = kStopped;
             break;
         }
         if (m_nFileError == 0 && AttemptSucceeded()) {
-            m_nWorkState = 0;
+            m_nWorkState = kSucceeded;
             ok = true;
             break;
         }
@@ -543,11 +543,11 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         // Another answer would not differ: the server's file changed (the caller starts
         // afresh), or the answer is beyond what a page may hold.
         if (m_bChanged || m_bTooLarge) {
-            m_nWorkState = 1;
+            m_nWorkState = kFailed;
             break;
         }
         if (++m_nAttempt >= m_nTryCount) {
-            m_nWorkState = 1;
+            m_nWorkState = kFailed;
             break;
         }
         sysutility::WriteLogInfo("retry %d of %d for %s in %d s", m_nAttempt + 1, m_nTryCount,
@@ -561,7 +561,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
                                  std::strerror(m_nFileError));
         if (ok) {
             ok = false;
-            m_nWorkState = 1;
+            m_nWorkState = kFailed;
         }
     }
     return ok ? 1 : -1;

@@ -81,10 +81,12 @@ public:
     // True when no operation runs. Any thread.
     bool HasFinish() const;
 
-    int GetHttpStatus() const;     // status of the last attempt; -1 before any
-    int GetLastResult() const;     // libcurl result of the last attempt; CURL_LAST before any
-    int GetWorkState() const;      // -1 not finished, 0 success, 1 failure, 2 stopped
-    uint64_t GetFileSize() const;  // size found by GetRealDownloadUrl; 0 when unknown
+    int GetHttpStatus() const;  // status of the last attempt; -1 before any
+    int GetLastResult() const;  // libcurl result of the last attempt; CURL_LAST before any
+    // How the last operation ended.
+    enum WorkState { kWorking = -1, kSucceeded = 0, kFailed = 1, kStopped = 2 };
+    WorkState GetWorkState() const;  // kWorking until the operation ends
+    uint64_t GetFileSize() const;    // size found by GetRealDownloadUrl; 0 when unknown
     // The validator of the answer GetRealDownloadUrl accepted: its strong ETag, else its
     // Last-Modified date, else "" (the server sent none).
     const std::string& GetValidator() const { return m_strValidator; }
@@ -162,7 +164,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
     bool m_bRange = false;
-    std::atomic<int> m_nWorkState{-1};
+    std::atomic<WorkState> m_nWorkState{kWorking};
     int64_t m_nStart = 0;
     int64_t m_nEnd = 0;
     uint64_t m_uFileSize = 0;
