@@ -7,22 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "records.h"
 #include "tests/fetchcore/engine/staterecorder.h"
 
 namespace {
 
 using testing_engine::StateEvent;
 using testing_engine::StateRecorder;
-
-tagTaskInfo Task(const char* id, const char* url, int mode = 0)
-{
-    tagTaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    std::strncpy(task.szTaskID, id, sizeof(task.szTaskID) - 1);
-    std::strncpy(task.szWebUrl, url, sizeof(task.szWebUrl) - 1);
-    task.nDownloadMode = mode;
-    return task;
-}
 
 class ProgressReporter : public ::testing::Test {
 protected:
@@ -34,7 +25,7 @@ protected:
 
     StateRecorder recorder;
     tagEnvironmentData env;
-    tagTaskInfo task = Task("T1", "http://www.youtube.com/watch?v=x");
+    tagTaskInfo task = testsupport::TaskRecord("T1", "http://www.youtube.com/watch?v=x");
 };
 
 TEST_F(ProgressReporter, SizeAndStartComeOnceThenTheFullFileAtOnce)
@@ -177,7 +168,7 @@ TEST(RequestDownloadEnvironment, ThreadNumberIsAlwaysThree)
 
 TEST(RequestDownloadDeathTest, CallerErrors)
 {
-    const tagTaskInfo shortUrl = Task("T", "vimeo.com");
+    const tagTaskInfo shortUrl = testsupport::TaskRecord("T", "vimeo.com");
     EXPECT_DEATH(RequestDownload(nullptr, WEBSITE_YOUTUBE), "NULL != task");
     EXPECT_DEATH(RequestDownload(&shortUrl, WEBSITE_VIMEO), "> 9");
 }

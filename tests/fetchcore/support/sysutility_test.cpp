@@ -15,24 +15,16 @@
 #include <unistd.h>
 
 #include "fetchcore/net/blockfile.h"
+#include "sandbox.h"
 #include "tests/fetchcore/net/filelimit.h"
 
 namespace {
 
 // A fresh folder under the system's temporary folder, removed with its files afterwards.
-class TempDir {
+class TempDir : public testsupport::Sandbox {
 public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/fetchcore-sysutility-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
+    TempDir() : Sandbox("fetchcore-sysutility") {}
+    std::string File(const std::string& name) const { return Path(name); }
 };
 
 std::string ReadAll(const std::string& path)
