@@ -42,13 +42,11 @@ FileDownload::~FileDownload()
     StopDownload();
     std::unique_lock<std::mutex> lock(m_RequestLock);
     for (auto& entry : m_Requests) {
-        WebRequest* request = entry.second;
+        const WebRequest* request = entry.second.get();
         m_BlockEnded.wait(lock, [request] { return request->HasFinish(); });
-        delete request;
     }
     m_Requests.clear();
-    delete m_pInfoRequest;
-    m_pInfoRequest = nullptr;
+    m_pInfoRequest.reset();
 }
 
 void FileDownload::SetDatabaseHooks(TaskRowHook rowUpdate, TaskDetailHook blockInsert,
@@ -86,8 +84,10 @@ FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const
     WebRequest* info = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_RequestLock);
-        if (!m_pInfoRequest) m_pInfoRequest = new WebRequest(m_strDownloadUrl, this, nullptr);
-        info = m_pInfoRequest;
+        if (!m_pInfoRequest) {
+            m_pInfoRequest = std::make_unique<WebRequest>(m_strDownloadUrl, this, nullptr);
+        }
+        info = m_pInfoRequest.get();
         // A stop that came before the request existed must still reach it.
         if (m_bStop) info->StopRequest();
     }
@@ -193,11 +193,12 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
         // A complete block asked for again would be fetched without a range into a truncated
         // file; it has nothing left to fetch.
         if (Complete(block)) continue;
-        auto* request = new WebRequest(url, this, nullptr);
+        auto owned = std::make_unique<WebRequest>(url, this, nullptr);
+        WebRequest* request = owned.get();
         request->SetFinishSignal(&m_RequestLock, &m_BlockEnded);
         request->SetExpectedTotal(m_uFileSize);
         request->SetValidator(m_strValidator);
-        m_Requests[entry.first] = request;
+        m_Requests[entry.first] = std::move(owned);
         request->Blockdownload(entry.first, ProgessFunction, url, m_strSavePath,
                                static_cast<int64_t>(block.uStart + block.uCurrent),
                                static_cast<int64_t>(block.uEnd));
@@ -207,7 +208,7 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
     // when a block thread ends (or after a second at most), instead of polling every second.
     while (!m_Requests.empty()) {
         for (auto it = m_Requests.begin(); it != m_Requests.end();) {
-            WebRequest* request = it->second;
+            const WebRequest* request = it->second.get();
             if (!request->HasFinish()) {
                 ++it;
                 continue;
@@ -222,7 +223,6 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
                 changed = true;
                 for (auto& entry : m_Requests) entry.second->StopRequest();
             }
-            delete request;
             it = m_Requests.erase(it);
         }
         if (!m_Requests.empty()) m_BlockEnded.wait_for(lock, std::chrono::seconds(1));

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -129,8 +130,8 @@ private:
     // and signal m_BlockEnded, so the wait loop wakes as soon as a block ends.
     std::mutex m_RequestLock;
     std::condition_variable m_BlockEnded;
-    std::map<std::string, WebRequest*> m_Requests;
-    WebRequest* m_pInfoRequest = nullptr;
+    std::map<std::string, std::unique_ptr<WebRequest>> m_Requests;
+    std::unique_ptr<WebRequest> m_pInfoRequest;
 
     void* m_pOwner;
     FileProgressReporter m_pReporter = nullptr;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -184,7 +185,10 @@ private:
     BlockProgressHook m_pHook = nullptr;
     BlockFile m_File;  // the block's target file; block thread only
     void* m_pOwner = nullptr;
-    CURL* m_pHandle = nullptr;
+    struct EasyCleanup {
+        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    };
+    std::unique_ptr<CURL, EasyCleanup> m_pHandle;
 
     // A whole-body block restarts at its first byte on every attempt; only bytes beyond the
     // furthest point any attempt reached are new (reported, and they renew the retry budget).
