@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -203,6 +204,8 @@ private:
     bool DeleteTask(const QString& key);
     bool DeleteTask2(const QString& key);
     int GetTaskIndex(const QString& key) const;
+    // Entries of m_DownList (m_lock held).
+    int RunningCount() const { return static_cast<int>(m_DownList.size()); }
     // Hands the key's request over for destruction; RequestGone follows once it is destroyed.
     void ReleaseRequest(const QString& key, void* handle);
     void RequestGone(const QString& key);
@@ -221,10 +224,10 @@ private:
     // Re-entrant because DownloadRequest may call StateCallback on the same thread before it
     // returns.
     std::recursive_mutex m_lock;
-    CXMLHistory* m_pHistory;
+    std::unique_ptr<CXMLHistory> m_pHistory;
     int m_nDownThreadNum;
     QStringList m_WaitList;
-    QList<TMD5*> m_DownList;
+    std::vector<std::unique_ptr<TMD5>> m_DownList;
     // Destroyed by the caller's thread once m_lock is free: (request, key).
     std::vector<std::pair<void*, QString>> m_destroyNow;
     int m_nLockDepth = 0;
