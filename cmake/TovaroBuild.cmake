@@ -117,11 +117,30 @@ function(tovaro_shared_library name)
       ${CMAKE_CURRENT_SOURCE_DIR}/include
       ${CMAKE_CURRENT_BINARY_DIR}/include)
   tovaro_private_root(${name}_obj ${name}_internals)
-  # Linking the OBJECT library directly puts its objects into the shared library once; the
-  # consumers of <name> only inherit its usage requirements, never a second copy of the objects.
+  # Linking the OBJECT library directly puts its objects into the shared library once, with
+  # every library they need on its link line. The users of <name> get what <name>_obj offers its
+  # users, copied once the folder's CMakeLists.txt has declared it: the public headers and the
+  # PUBLIC links, but not the PRIVATE ones, which an OBJECT library would hand on to every link.
   add_library(${name} SHARED)
-  target_link_libraries(${name} PUBLIC ${name}_obj)
+  target_link_libraries(${name} PRIVATE ${name}_obj)
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  # A deferred call reads its arguments when it runs: the name is written into it now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tovaro_forward_usage [[${name}]])")
+endfunction()
+
+# tovaro_forward_usage(<name>): <name>_obj's usage requirements onto <name>, without the links
+# marked $<LINK_ONLY:...> (the OBJECT library's PRIVATE links).
+function(tovaro_forward_usage name)
+  foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS
+                   INTERFACE_COMPILE_OPTIONS INTERFACE_LINK_LIBRARIES)
+    get_target_property(value ${name}_obj ${property})
+    if(value)
+      if(property STREQUAL "INTERFACE_LINK_LIBRARIES")
+        list(FILTER value EXCLUDE REGEX "^\\$<LINK_ONLY:")
+      endif()
+      set_property(TARGET ${name} APPEND PROPERTY ${property} ${value})
+    endif()
+  endforeach()
 endfunction()
 
 # tovaro_gtest(<target> <sources...> LIBS <libs...>): one GoogleTest executable whose cases
