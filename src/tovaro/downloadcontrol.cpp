@@ -22,6 +22,7 @@
 #include "downwidget.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "librarywidget.h"
 #include "links.h"
 #include "mainwindow.h"
 #include "platform/appinfo.h"
@@ -186,7 +187,10 @@ bool COlvexYoutubeConverter::isHaveDownloaded(const QString& key)
 bool COlvexYoutubeConverter::DeleteVideo(const QString& key)
 {
     if (libraryHasKey(key)) {
-        m_pDown->remove(key, true);
+        // The item leaves the library with its record: the task starts again in the list.
+        removeLibraryTask(key, false);
+        m_libWidget->removeSourceRow(m_libWidget->sourceRowOfKey(key));
+        m_libWidget->updadeShow();
         return true;
     }
     if (CWTreeItem* row = getTreeItem(key)) {
@@ -833,6 +837,7 @@ void COlvexYoutubeConverter::LoadVideoInfo()
     };
     std::vector<Row> rows;
     rows.reserve(static_cast<size_t>(count));
+    QList<CDownloadInfo> library;  // newest first
     for (int i = 0; i < count; ++i) {
         CXMLInfo* record = m_pDown->item(i);
         int state = m_pDown->getState(record);
@@ -854,7 +859,7 @@ void COlvexYoutubeConverter::LoadVideoInfo()
         m_scratch.nFileId = -1;
         m_scratch.bOrgFormat = m_pDown->getOrgFormat(record);
         if (state == TS_FINISHED && m_pDown->getDownLoadNow(record) == 1) {
-            addLibraryItem(&m_scratch);
+            library.prepend(m_scratch);
             continue;
         }
         rows.push_back({m_scratch, state, m_pDown->getProgress(record)});
@@ -870,6 +875,8 @@ void COlvexYoutubeConverter::LoadVideoInfo()
         m_taskWidget->setProgress(row, it->progress, it->state != TS_CONVERT_INTERRUPTED);
     }
     m_taskWidget->setUpdatesEnabled(true);
+    // As if each finished task had been added on top of the ones before it, in one go.
+    m_libWidget->addLibraryItems(library);
     if (m_taskWidget->count() > 0) m_taskWidget->setCurrentItem(m_taskWidget->item(0));
     if (count > 0)
         ShowTask();

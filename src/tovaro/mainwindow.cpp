@@ -27,11 +27,13 @@
 #include "formats/profile.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "librarywidget.h"
 #include "links.h"
 #include "platform/appinfo.h"
 #include "platform/config.h"
 #include "platform/sizetext.h"
 #include "platform/systemproxy.h"
+#include "preview/playwidget.h"
 #include "skin/button.h"
 #include "skin/messagebox.h"
 #include "skin/pressbutton.h"
@@ -157,6 +159,7 @@ COlvexYoutubeConverter::~COlvexYoutubeConverter()
     m_pConvert = nullptr;
     delete m_updater;
     m_updater = nullptr;
+    delete m_pPlayWidget.data();
     g_convetList.clear();
 }
 
@@ -176,12 +179,9 @@ void COlvexYoutubeConverter::createWidgets()
     m_addUrlTimer->setSingleShot(true);
     connect(m_addUrlTimer, &QTimer::timeout, this, &COlvexYoutubeConverter::showAddUrlUi);
 
-    m_library = new QWidget(this);
-    m_library->setFixedSize(798, 425);
-    auto* libraryBox = new QVBoxLayout(m_library);
-    libraryBox->addWidget(new QLabel(tr("Finished videos appear here."), m_library), 0,
-                          Qt::AlignCenter);
-    m_libraryPop = new QMenu(this);
+    m_libWidget = new CLibraryWidget(this);
+    m_library = m_libWidget;
+    m_libraryPop = m_libWidget->createMenuPop();
     m_taskWidget = new CTaskWidget(this);
     m_welcome = new CWelcomeWidget(this);
 
@@ -314,6 +314,7 @@ void COlvexYoutubeConverter::connectSignals()
     connect(m_btnPause, &CButton::clicked, this, &COlvexYoutubeConverter::btnTaskPause);
     connect(m_btnDelete, &CButton::clicked, this, &COlvexYoutubeConverter::btnTaskDelete);
     connect(m_btnDeleteLib, &CButton::clicked, this, &COlvexYoutubeConverter::DeleteLibrary);
+    connectLibrary();
 
     // Engine events: emitted on engine threads, always run queued on the GUI thread, in order.
     // Queued also for a refusal reported on the GUI thread itself, so no command is re-entered
@@ -438,12 +439,14 @@ void COlvexYoutubeConverter::changeLiState()
 {
     m_btnList->SetState(CPressButton::Pressed);
     m_btnCover->SetState(CPressButton::Normal);
+    m_libWidget->showLib();
 }
 
 void COlvexYoutubeConverter::changeShState()
 {
     m_btnList->SetState(CPressButton::Normal);
     m_btnCover->SetState(CPressButton::Pressed);
+    m_libWidget->showSh();
 }
 
 void COlvexYoutubeConverter::showAbout()
@@ -584,5 +587,6 @@ void COlvexYoutubeConverter::closeEvent(QCloseEvent* event)
     saveDownloadItemState();
     saveLibItemState();
     m_pDown->SaveToFile(g_Config->GetXMLFile());
+    if (m_pPlayWidget) m_pPlayWidget->close();
     event->accept();
 }

@@ -5,7 +5,9 @@
 //   librarycontrol.cpp   library and conversion slots (stubs until those views exist)
 
 #include <QDialog>
+#include <QModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 
 #include "downloadinfo.h"
@@ -14,6 +16,8 @@
 
 class CButton;
 class CConvert;
+class CLibraryWidget;
+class CPlayWidget;
 class CDown;
 class CPressButton;
 class CTaskWidget;
@@ -59,6 +63,12 @@ public:
     QStringList updaterArguments() const;
     QString updaterProgram() const;
     CWTreeItem* getTreeItem(const QString& key) const;
+    CLibraryWidget* libraryWidget() const { return m_libWidget; }
+    // The preview window while it is open, and the key of the item it shows.
+    CPlayWidget* previewWindow() const;
+    QString previewKey() const { return m_strPreviewKey; }
+    // The task key of the library's current row; empty when none.
+    QString currentLibraryKey() const;
     // The text the add-URL dialog was last opened with, and how often it was opened.
     QString lastAddUrlText() const { return m_lastAddUrlText; }
     int addUrlShownCount() const { return m_addUrlShown; }
@@ -141,6 +151,13 @@ public slots:
     void librayItemDelete();
     void librayItemClear();
     void DeleteLibrary();
+    void addLibrayItem(CDownloadInfo* info);
+    void LibrayItemClicked(int cnt, QPoint point);
+    void LibrayItemDoubleClicked(QModelIndex index);
+    void librayItemPlay(int iCurrent);
+    void librayItemPlay();
+    void ChangeItemName(QString strName);
+    void setAllBtnState2();
     void updateItemCovertPercent(QString key, int nFileID, int iWorkId);
     void restartConverter(CWTreeItem* item);
 
@@ -151,7 +168,12 @@ public:
     void saveDownloadItemState();
     void saveLibItemState();
     void CopyItem(CDownloadInfo* info, CWTreeItem* item);
+    // Puts a finished task on top of the library (the history at start, a finished conversion).
     void addLibraryItem(CDownloadInfo* info);
+    void DeleteItem();
+    void DeleteLibrayExistFile(int row);
+    void setSelectionLibItem(const QString& key);
+    bool libraryHasKey(const QString& key) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -166,12 +188,14 @@ private:
     void createMenus();
     void createLayout();
     void connectSignals();
+    void connectLibrary();  // librarycontrol.cpp
     void applyRowRule(CWTreeItem* item);
     void setTaskButtons(bool start, bool pause, bool del);
     void restartDownload(CWTreeItem* item);
     void removeTaskEverywhere(CWTreeItem* item, bool startNext);
     void applyListStyleAfterDelete();
-    bool libraryHasKey(const QString& key) const;
+    // Removes a library task: the program's own files always, the user's file on request.
+    void removeLibraryTask(const QString& key, bool deleteUserFile);
     void probeDuration(CWTreeItem* item);
     QAction* makeAction(const QString& name, const QString& text, const char* slot);
 
@@ -183,7 +207,13 @@ private:
     QPixmap m_background;
     CWelcomeWidget* m_welcome = nullptr;
     CTaskWidget* m_taskWidget = nullptr;
-    QWidget* m_library = nullptr;  // the library page (conversion and library control)
+    QWidget* m_library = nullptr;           // the library page (conversion and library control)
+    CLibraryWidget* m_libWidget = nullptr;  // the same page
+    QPointer<CPlayWidget> m_pPlayWidget;    // the preview window (deletes itself when closed)
+    int m_nPlayOpen = 0;                    // the preview window is open (it clears this)
+    QString m_strPreviewKey;
+    bool m_bLibMenuOpen = false;
+    bool m_bLibraryShown = false;
 
     CPressButton* m_tabTask = nullptr;
     CPressButton* m_tabLibrary = nullptr;
