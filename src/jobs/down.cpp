@@ -369,6 +369,16 @@ void CDown::setDuration(const QString& strKey, long long llDuration)
     if (CXMLInfo* record = m_pHistory->item(strKey)) record->llDuration = llDuration;
 }
 
+bool CDown::setVideoPictureSize(const QString& strKey, int nWidth, int nHeight)
+{
+    Locked locked(*this);
+    CXMLInfo* record = m_pHistory->item(strKey);
+    if (!record) return false;
+    record->nVideoWidth = nWidth;
+    record->nVideoHeight = nHeight;
+    return true;
+}
+
 bool CDown::setVideoSize(const QString& strKey, long long llSize)
 {
     Locked locked(*this);
@@ -407,13 +417,25 @@ bool CDown::getConvertInfo(const QString& strKey, tagConvertInfo* out)
         out->strSrcFile = QString(record->strFileName);
         out->strSrcFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
         out->desc = profile;
-        QString folder = record->strSaveAsPath;
-        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        // Without a title event every such task would target "<folder>/.<ext>".
-        const QString base = record->strBaseName.isEmpty() ? strKey : record->strBaseName;
-        out->strDstFile = FreeOutputName(record, folder, base, out->desc.fileTypeExt);
+        out->strDstFile = OutputNameFor(record, out->desc.fileTypeExt);
     }
     return true;
+}
+
+QString CDown::getFreeOutputName(const QString& strKey, const QString& strExt)
+{
+    Locked locked(*this);
+    const CXMLInfo* record = m_pHistory->item(strKey);
+    return record ? OutputNameFor(record, strExt) : QString();
+}
+
+QString CDown::OutputNameFor(const CXMLInfo* record, const QString& ext) const
+{
+    QString folder = record->strSaveAsPath;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Without a title event every such task would target "<folder>/.<ext>".
+    const QString base = record->strBaseName.isEmpty() ? record->strMD5Code : record->strBaseName;
+    return FreeOutputName(record, folder, base, ext);
 }
 
 void CDown::CopyProFile(Profile_Desc* dest, Profile_Desc* src)

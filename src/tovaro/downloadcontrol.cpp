@@ -212,6 +212,7 @@ void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
     row->setVideoTime(true);
     const int media = m_pConvert->AddVideoFile(file.filePath());
     if (media < 0) return;
+    recordPictureSize(row->getMD5(), media);
     long long duration = 0;
     m_pConvert->getMediaDuration(media, &duration);
     m_pDown->setDuration(row->getMD5(), duration);
@@ -319,6 +320,7 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
     AssertGuiThread("convertHandOver");
     CWTreeItem* row = getTreeItem(key);
     if (!row) return;
+    recordDownloadedPicture(key);
     if (row->getOrgFormat()) {
         // The copy in the output folder is the product: without it the task failed.
         const QString copy = m_pDown->getSaveAsFileName(key);
@@ -337,10 +339,13 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
     int workId = -1;
     m_pConvert->ConvertVideo(&info, fileId, workId);
     if (fileId >= 0 && workId >= 0) {
-        g_blCoverterFail = false;
+        m_convertFailed.removeAll(key);
         g_convetList.append({key, fileId, workId});
     }
-    if (workId >= 0) m_pDown->ReNameSaveAsFileName(key, info.strDstFile, info.desc.fileTypeExt);
+    // A start refused with -6 keeps its planned output too: the start from the waiting list
+    // writes there.
+    if (workId >= 0 || workId == -MDES_ERR_OVER_MAX_RUN)
+        m_pDown->ReNameSaveAsFileName(key, info.strDstFile, info.desc.fileTypeExt);
     emit sglUpdateItemCovertUI(key, fileId, workId);
 }
 

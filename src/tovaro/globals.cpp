@@ -18,7 +18,6 @@ Profile* g_pProfile = nullptr;
 void* g_defultObj = nullptr;
 std::atomic<bool> g_bExitApp{false};
 std::atomic<bool> g_bAddDownUrl{false};
-bool g_blCoverterFail = false;
 int g_iDesktopWithe = 0;
 int g_iDesktopHeight = 0;
 QList<CConvertEntry> g_convetList;

@@ -24,11 +24,11 @@ extern Profile* g_pProfile;
 extern void* g_defultObj;
 extern std::atomic<bool> g_bExitApp;     // the main window is closing: callbacks emit nothing
 extern std::atomic<bool> g_bAddDownUrl;  // tasks are being added or all deleted: no progress
-extern bool g_blCoverterFail;
 extern int g_iDesktopWithe;
 extern int g_iDesktopHeight;
 
-// One running conversion: task key, media id and run id.
+// One running conversion: task key, media id and run id. g_convetList is touched on the GUI
+// thread only (conversion control).
 struct CConvertEntry {
     QString strKey;
     int nFileId = -1;

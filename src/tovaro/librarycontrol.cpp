@@ -1,5 +1,5 @@
-// COlvexYoutubeConverter: the library's commands, and the conversion slots (conversion
-// control).
+// COlvexYoutubeConverter: the library's commands (the library's "Convert" is conversion
+// control's, in conversioncontrol.cpp).
 //
 // Decisions kept here:
 // - Commands reach a task through the key in its row, never through a row number kept across
@@ -405,36 +405,4 @@ void COlvexYoutubeConverter::librayItemClear()
     }
     g_bDelFile = false;
     showLibrary();
-}
-
-// ---- conversion control (its own change) ----
-
-void COlvexYoutubeConverter::librayItemConvert() {}
-
-// The hand-over's outcome: 1000 means nothing to convert (the task is finished); a run id
-// means the conversion started; anything else means it could not start.
-void COlvexYoutubeConverter::updateItemCovertPercent(QString key, int nFileID, int iWorkId)
-{
-    AssertGuiThread("updateItemCovertPercent");
-    CWTreeItem* row = getTreeItem(key);
-    if (!row) return;
-    if (nFileID == CONVERT_NOTHING_TO_DO) {
-        m_taskWidget->setProgress(row, 10000, true);
-        m_taskWidget->setItemState(row, TS_FINISHED, false);
-    } else if (iWorkId >= 0) {
-        row->setFileId(nFileID);
-        row->SetWorkID(iWorkId);
-        m_taskWidget->setProgress(row, 0, false);
-        m_taskWidget->setItemState(row, TS_CONVERTING, true);
-    } else {
-        m_taskWidget->setItemState(row, TS_CONVERT_FAILED, true);
-    }
-    if (m_taskWidget->currentItem() == row) ShowTask2();
-}
-
-void COlvexYoutubeConverter::restartConverter(CWTreeItem*) {}
-
-int COlvexYoutubeConverter::CallBackCoverter(tagTMdesProgInfo*, void*)
-{
-    return 0;
 }

@@ -59,7 +59,6 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     qRegisterMetaType<CWTreeItem*>("CWTreeItem*");
     g_bExitApp = false;
     g_bAddDownUrl = false;
-    g_blCoverterFail = false;
 
     g_pProfile =
         new Profile(this, "pro", QCoreApplication::applicationDirPath() + "/pro.xml", {}, false);
@@ -340,6 +339,8 @@ void COlvexYoutubeConverter::connectSignals()
             &COlvexYoutubeConverter::updateItemCovertPercent, q);
     connect(this, &COlvexYoutubeConverter::sglReStartConverter, this,
             &COlvexYoutubeConverter::restartConverter);
+    connect(this, &COlvexYoutubeConverter::sglUpdateConvertUI, this,
+            &COlvexYoutubeConverter::updateConvertUIFunc, q);
 }
 
 void COlvexYoutubeConverter::createLayout()

@@ -2,7 +2,9 @@
 // COlvexYoutubeConverter: the main window. Its members are split by concern:
 //   mainwindow.cpp       start-up, widgets, menus, layout, drops, update start, close
 //   downloadcontrol.cpp  engine events, task commands, enabling rules, rebuild and save
-//   librarycontrol.cpp   library and conversion slots (stubs until those views exist)
+//   librarycontrol.cpp   library slots
+//   conversioncontrol.cpp conversion starts, the waiting list, progress and the move of a
+//                        finished task into the library
 
 #include <QDialog>
 #include <QModelIndex>
@@ -85,6 +87,9 @@ signals:
     void sglReStartConverter(CWTreeItem* pItem);
     // The code-4 hand-over, queued right after the progress signal of the same event.
     void sglConvertHandOver(QString szTaskID);
+    // A converter report (media id, work id, hundredths, ms left, ms used), queued from the
+    // converter's threads.
+    void sglUpdateConvertUI(int iID, int iWorkID, int iPrent, long llTimeLeft, long llTimeUsed);
 
 public slots:
     // Window (mainwindow.cpp).
@@ -158,8 +163,17 @@ public slots:
     void librayItemPlay();
     void ChangeItemName(QString strName);
     void setAllBtnState2();
+
+    // Conversion control (conversioncontrol.cpp).
     void updateItemCovertPercent(QString key, int nFileID, int iWorkId);
     void restartConverter(CWTreeItem* item);
+    void ConvertVideo(int iRow);
+    void startConvertOrRedowdnloadVideo(QString TaskID, bool bReStart);
+    void backProcess(int iFileId, int iWorkId);
+    void updateConvertUIFunc(int iID, int iWorkID, int iPrent, long llTimeLeft, long llTimeUsed);
+    void updateConvertPercent(QString szTaskID, int iWorkID, int iPrent, long llTimeLeft,
+                              long llTimeUsed);
+    void showConvertErrorMessage(int iError);
 
 public:
     bool isHaveDownloaded(const QString& key);
@@ -174,6 +188,21 @@ public:
     void DeleteLibrayExistFile(int row);
     void setSelectionLibItem(const QString& key);
     bool libraryHasKey(const QString& key) const;
+
+    // Conversion control (conversioncontrol.cpp). GUI thread only.
+    void StartConvert(const QString& key, const QString& source, Profile_Desc& profile,
+                      const QString& output);
+    void AutoConvert();
+    void SaveWorkID(const QString& key, int fileId, int workId, TStateInfo state, long long size);
+    void showCovertError(const QString& key, const QString& text);
+    // Download control's report of a conversion it started (or could not start).
+    void callBackCovertProcess(const char* key, int fileId, int workId);
+    // Keys refused with -6, oldest first; each at most once.
+    QStringList waitingConversions() const { return waitConvertList; }
+    // Records the picture size of the task's downloaded file as the media engine reads it:
+    // from a media entry already added, or by probing the record's downloaded file.
+    void recordPictureSize(const QString& key, int mediaId);
+    void recordDownloadedPicture(const QString& key);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -197,6 +226,17 @@ private:
     // Removes a library task: the program's own files always, the user's file on request.
     void removeLibraryTask(const QString& key, bool deleteUserFile);
     void probeDuration(CWTreeItem* item);
+    // Conversion control's helpers (conversioncontrol.cpp).
+    void showConvertBox(const QString& text);
+    void queueConversion(const QString& key);
+    void finishConvertedTask(CWTreeItem* item, bool converted);
+    // Starts a conversion of the task's downloaded file; the row shows the outcome. box says
+    // whether a refusal shows its error box.
+    void beginConversion(CWTreeItem* item, bool box);
+    // Library "Convert": the finished task (key, title, page and folder from the library row)
+    // becomes a task row again and is converted with the profile, or downloaded again when the
+    // profile wants a larger picture than the download has.
+    void convertFinishedTask(CDownloadInfo info, Profile_Desc profile);
     QAction* makeAction(const QString& name, const QString& text, const char* slot);
 
     CDown* m_pDown = nullptr;
@@ -242,7 +282,9 @@ private:
 
     CDownloadInfo m_scratch;
     QStringList waitConvertList;  // keys waiting for a conversion run
-    QStringList queuedTaskList;   // keys set aside with "Queue"
+    // Keys whose run reported failure before download control's start report arrived.
+    QStringList m_convertFailed;
+    QStringList queuedTaskList;  // keys set aside with "Queue"
     bool m_bLongList = false;
     QString m_lastAddUrlText;
     int m_addUrlShown = 0;

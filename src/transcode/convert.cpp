@@ -185,6 +185,11 @@ int CConvert::getMediaDuration(int fileId, long long* duration)
     return m_timeline ? MdesGetMediaDuration(m_timeline, fileId, duration) : -1;
 }
 
+int CConvert::getMediaVideoSize(int fileId, int* width, int* height)
+{
+    return m_timeline ? MdesGetMediaVideoSize(m_timeline, fileId, width, height) : -1;
+}
+
 QString CConvert::getMediaPathName(int fileId)
 {
     if (!m_timeline) return QString();

@@ -58,6 +58,12 @@ int MdesGetMediaDuration(void* timeline, int mediaId, long long* duration)
                     : -MDES_ERR_INVALID_PARAM;
 }
 
+int MdesGetMediaVideoSize(void* timeline, int mediaId, int* width, int* height)
+{
+    return timeline ? AsTimeline(timeline)->GetVideoSize(mediaId, width, height)
+                    : -MDES_ERR_INVALID_PARAM;
+}
+
 int MdesGetMediaEncodedSize(void* timeline, int mediaId, long long* size)
 {
     return timeline ? AsTimeline(timeline)->GetEncodedSize(mediaId, size) : -MDES_ERR_INVALID_PARAM;

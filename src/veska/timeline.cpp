@@ -57,6 +57,17 @@ int Timeline::GetDuration(int mediaId, long long* duration)
     return 0;
 }
 
+int Timeline::GetVideoSize(int mediaId, int* width, int* height)
+{
+    if (!width || !height) return -MDES_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_media.find(mediaId);
+    if (it == m_media.end()) return -MDES_ERR_INVALID_FILE_ID;
+    *width = it->second.hasVideo ? it->second.width : 0;
+    *height = it->second.hasVideo ? it->second.height : 0;
+    return 0;
+}
+
 int Timeline::GetEncodedSize(int mediaId, long long* size)
 {
     if (!size) return -MDES_ERR_INVALID_PARAM;

@@ -27,6 +27,7 @@ public:
     int AddMedia(const char* path);
     int RemoveMedia(int mediaId);
     int GetDuration(int mediaId, long long* duration);
+    int GetVideoSize(int mediaId, int* width, int* height);
     int GetEncodedSize(int mediaId, long long* size);
     int GetPathName(int mediaId, char** path);
     // A copy of the entry, for a player that outlives it.

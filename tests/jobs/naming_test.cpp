@@ -237,6 +237,28 @@ TEST_F(NamingFiles, ConversionTargets)
     EXPECT_EQ(ci.strDstFile, dir.filePath("out/Clip (2).webm"));
 }
 
+TEST_F(NamingFiles, FreeOutputNameForAnyFormatAndTheProbedPictureSize)
+{
+    // An original-format task has no conversion request; a conversion into another format
+    // still gets its output by the same rule.
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+    const QString key = info->strMD5Code;
+    writeFile(dir.filePath("out/Clip.webm"), "user's");
+    EXPECT_EQ(down->getFreeOutputName(key, "webm"), dir.filePath("out/Clip (2).webm"));
+    EXPECT_EQ(down->getFreeOutputName(key, "mkv"), dir.filePath("out/Clip.mkv"));
+    EXPECT_EQ(down->getFreeOutputName("NOKEY", "mkv"), QString());
+
+    EXPECT_TRUE(down->setVideoPictureSize(key, 320, 240));
+    EXPECT_EQ(info->nVideoWidth, 320);
+    EXPECT_EQ(info->nVideoHeight, 240);
+    EXPECT_FALSE(down->setVideoPictureSize("NOKEY", 1, 1));
+    Profile_Desc p;
+    p.includeVideo = true;
+    p.vSize_Width = 176;
+    p.vSize_Height = 144;
+    EXPECT_FALSE(down->IsReDownLoadVideo(key, &p));
+}
+
 TEST_F(NamingFiles, AFailedCopyEndsTheTaskAsFailedWithTheReason)
 {
     // A 300-character title makes a name no file system takes.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,10 +13,14 @@
 
 #include "downwidget.h"
 #include "fixtureserver.h"
+#include "formats/profilelist.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "librarywidget.h"
 #include "mainwindow.h"
+#include "mediaclips.h"
 #include "platform/appinfo.h"
+#include "preview/playwidget.h"
 #include "taskwidget.h"
 #include "testsupport.h"
 #include "wtreeitem.h"
@@ -77,15 +82,17 @@ private slots:
         CWTreeItem* row = win->getTreeItem(CDown::GetURLToMD5(page));
         QVERIFY(row);
         QCOMPARE(win->taskWidget()->indexOf(row), 0);
-        CDownWidget* widget = win->taskWidget()->rowWidget(row);
-
-        QTRY_COMPARE_WITH_TIMEOUT(widget->stateText(), QString("Sucessful"), 60000);
-        QCOMPARE(win->taskWidget()->progressOf(row), 10000);
-        QCOMPARE(widget->titleText(), QString("Clip v1"));
+        const QString key = CDown::GetURLToMD5(page);
+        // Finished, the task leaves the task list for the library.
+        QTRY_VERIFY_WITH_TIMEOUT(!win->getTreeItem(key), 60000);
+        CXMLInfo* record = win->down()->getXMLInfo(key);
+        QVERIFY(record);
+        QCOMPARE(win->down()->getState(record), 9);
+        QCOMPARE(win->down()->getTitle(record), QString("Clip v1"));
+        QCOMPARE(win->down()->getVideoSize(record), kVideoSize);
         QVERIFY(started.size() >= 1);
         QVERIFY(sizes.size() >= 1);
         QVERIFY(progress.size() >= 2);
-        QCOMPARE(widget->sizeText(), QString("3.01 MB"));
 
         const QStringList files = QDir(out).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
@@ -96,6 +103,80 @@ private slots:
 
         // Every engine request went through the proxy the program took from the environment.
         for (const fixtures::LogEntry& entry : server.Log()) QVERIFY(entry.proxied);
+
+        g_Config->setCheckShow(0);
+        win->close();
+        win.reset();
+    }
+
+    // A download with a conversion profile: the real engine fetches a real clip through the
+    // fixture server, the real converter converts it into the task's folder, and the task
+    // leaves the task list for the library.
+    void addedAddressIsDownloadedAndConverted()
+    {
+        qputenv("SDL_AUDIODRIVER", "dummy");
+        testsupport::PrivateHome home;
+        const QString clip = home.path() + "/clip.mkv";
+        testmedia::ClipSpec spec;
+        spec.seconds = 3;
+        spec.width = 320;
+        spec.height = 240;
+        QVERIFY(testmedia::MakeClip(clip.toStdString(), spec));
+        fixtures::FixtureServer server;
+        QVERIFY(server.Start());
+        server.ConfineEnvironment();
+        fixtures::Route thumb;
+        thumb.key = "http://i.example/vi/v1/default.jpg";
+        thumb.Body("jpeg v1");
+        QVERIFY(server.SetRoute(thumb));
+        fixtures::Route info;
+        info.key = "http://www.youtube.com/get_video_info?video_id=v1";
+        info.Body(kInfoBody);
+        QVERIFY(server.SetRoute(info));
+        fixtures::Route video;
+        video.key = "http://media.example/videoplayback";
+        video.bodyFile = clip.toStdString();
+        QVERIFY(server.SetRoute(video));
+
+        COlvexYoutubeConverter::setSplashEnabled(false);
+        g_strBundleId = AppId();
+        auto win = std::make_unique<COlvexYoutubeConverter>();
+        win->down()->Stop(QString(), false);  // an earlier window's close stopped everything
+        win->show();
+        CProfileList profiles;
+        QVERIFY(profiles.Load(CProfileList::DefaultPath()));
+        Profile_Desc mp4 = profiles.find("mp4")->desc;
+        mp4.vSize_Width = 160;
+        mp4.vSize_Height = 120;
+        const QString out = home.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        const QString page = "http://www.youtube.com/watch?v=v1";
+        const QString key = CDown::GetURLToMD5(page);
+        win->DownloadVideoFile({page}, mp4, out, "mp4", 1, false);
+        QVERIFY(win->getTreeItem(key));
+        QTRY_VERIFY_WITH_TIMEOUT(!win->getTreeItem(key), 120000);
+
+        const QString product = out + "/Clip v1.mp4";
+        const testmedia::Probe probe = testmedia::ProbeFile(product.toStdString());
+        QVERIFY(probe.ok && probe.first("video"));
+        QCOMPARE(probe.first("video")->width, 160);
+        CXMLInfo* record = win->down()->getXMLInfo(key);
+        QVERIFY(record);
+        QCOMPARE(win->down()->getState(record), 9);
+        QCOMPARE(win->down()->getSaveAsFileName(record), product);
+        QCOMPARE(record->nVideoWidth, 320);
+        QCOMPARE(record->nVideoHeight, 240);
+        // The download itself is kept.
+        QCOMPARE(QFileInfo(win->down()->getFileName(record)).size(), QFileInfo(clip).size());
+
+        // The converted item is in the library, selected, and plays in the preview.
+        QVERIFY(win->libraryHasKey(key));
+        QCOMPARE(win->libraryWidget()->currentRow(), win->libraryWidget()->rowOfKey(key));
+        win->librayItemPlay2();
+        QVERIFY(win->previewWindow());
+        QTRY_VERIFY(win->previewWindow()->isVisible());
+        QCOMPARE(win->previewKey(), key);
+        QTRY_COMPARE(win->previewWindow()->getState(), STATE_PLAY);
 
         g_Config->setCheckShow(0);
         win->close();

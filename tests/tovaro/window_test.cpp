@@ -345,19 +345,20 @@ private slots:
         row("start", 0, 0, false);
         row("start", 5, 5, false);
         row("start", 9, 9, false);
-        for (int s : {6, 8, 10}) row("start", s, s, false, true);
-        row("start", 7, 7, false, true);  // no run id: the conversion starts again
+        // A conversion started again without its downloaded file downloads the task again.
+        for (int s : {6, 8, 10}) row("start", s, 1, true, true);
+        row("start", 7, 1, true, true);  // no run id: the conversion starts again
         for (int s : {2, 3, 4}) row("retry", s, 1, true);
         row("retry", 0, 1, false);
         row("retry", 1, 1, false);
         row("retry", 5, 5, false);
         row("retry", 9, 9, false);
-        row("retry", 8, 8, false, true);
+        row("retry", 8, 1, true, true);
         for (int s : {2, 3, 4}) row("start all", s, 1, true);
         row("start all", 0, 1, false);
         row("start all", 5, 5, false);
         row("start all", 9, 9, false);
-        row("start all", 10, 10, false, true);
+        row("start all", 10, 1, true, true);
         row("pause", 0, 2, false);
         row("pause", 1, 2, false);
         row("pause", 5, 7, false);
@@ -594,8 +595,10 @@ private slots:
         deliver(1, 8, 0, "Good clip");
         deliver(1, 3, 0, file1.toUtf8().constData());
         deliver(1, 4, 0, file1.toUtf8().constData());
-        QTRY_COMPARE(widget(1)->stateText(), QString("Sucessful"));
-        QCOMPARE(m_win->taskWidget()->progressOf(row(1)), 10000);
+        // Finished, the task leaves the task list for the library.
+        QTRY_VERIFY(!row(1));
+        QCOMPARE(m_win->down()->getState(m_win->down()->getXMLInfo(QString::fromStdString(key(1)))),
+                 int(TS_FINISHED));
         QVERIFY(QFile::exists(m_saveDir + "/Good clip.flv"));
 
         const QString missing = work + "/gone.flv";

@@ -118,6 +118,8 @@ public:
     void setProgress(const QString& strKey, int nProgress);
     void setDuration(const QString& strKey, long long llDuration);
     bool setVideoSize(const QString& strKey, long long llSize);
+    // Records the picture size of the downloaded video (VideoWidth, VideoHeight), as probed.
+    bool setVideoPictureSize(const QString& strKey, int nWidth, int nHeight);
     void SaveProfile(const QString& strKey, Profile_Desc* pProfile);
     QString getSaveAsFileName(const QString& strKey);
     // The conversion request for a finished task; false when there is no record. The output
@@ -125,6 +127,10 @@ public:
     // source, another record's output or an existing file other than this task's own earlier
     // output: those give "NAME (2).EXT", "NAME (3).EXT", ...
     bool getConvertInfo(const QString& strKey, tagConvertInfo* out);
+    // The file a conversion of the task into ext writes, chosen as getConvertInfo chooses its
+    // output (never the source, another task's output or a file this task did not write);
+    // empty when there is no record.
+    QString getFreeOutputName(const QString& strKey, const QString& strExt);
     void CopyProFile(Profile_Desc* dest, Profile_Desc* src);
 
     // Naming.
@@ -169,6 +175,8 @@ private:
     // getConvertInfo). Called with the lock held.
     QString FreeOutputName(const CXMLInfo* record, const QString& folder, const QString& base,
                            const QString& ext) const;
+    // FreeOutputName in the record's output folder for its base name (the key when none).
+    QString OutputNameFor(const CXMLInfo* record, const QString& ext) const;
     // The engine's code 4 handled around an unlocked copy; returns the code to relay (7 when
     // the copy failed, with reason holding why).
     int OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason);

@@ -61,6 +61,8 @@ public:
     // Estimated bytes of the converted output; the media's duration in milliseconds.
     int getMediaEncodedSize(int fileId, long long* size);
     int getMediaDuration(int fileId, long long* duration);
+    // The picture size of the media's video in pixels (0 x 0 without video).
+    int getMediaVideoSize(int fileId, int* width, int* height);
     // The media's path, or "" without a timeline or on failure.
     QString getMediaPathName(int fileId);
     // Whether a started run has not yet finished or failed (a paused run counts).

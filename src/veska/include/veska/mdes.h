@@ -124,6 +124,8 @@ VESKA_EXPORT int MdesAddMedia3(void* timeline, tagMdesMediaInfo* info, int reser
 VESKA_EXPORT int MdesRemoveMedia(void* timeline, int mediaId);
 // Duration of the media in milliseconds.
 VESKA_EXPORT int MdesGetMediaDuration(void* timeline, int mediaId, long long* duration);
+// Picture size of the media's first video stream in pixels; 0 x 0 for a file without video.
+VESKA_EXPORT int MdesGetMediaVideoSize(void* timeline, int mediaId, int* width, int* height);
 // Estimated size in bytes of the converted output, from the export settings and the duration;
 // needs MdesSetExportSetting first.
 VESKA_EXPORT int MdesGetMediaEncodedSize(void* timeline, int mediaId, long long* size);
