@@ -47,7 +47,7 @@ CDown::CDown(tagDownInfo* pDownInfo, void* pOwner)
       m_pfnStateCallback(pDownInfo->pfnStateCallback),
       m_strHistoryFile(pDownInfo->strHistoryFile),
       m_strDataPath(pDownInfo->strDataPath),
-      m_pHistory(new CXMLHistory),
+      m_pHistory(std::make_unique<CXMLHistory>()),
       m_nDownThreadNum(pDownInfo->nMaxDownload)
 {
     tagEnvironmentData env;
@@ -75,9 +75,8 @@ CDown::~CDown()
     if (m_bEngineReady) DownloadCleanup();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_WaitList.clear();
-    qDeleteAll(m_DownList);
     m_DownList.clear();
-    delete m_pHistory;
+    m_pHistory.reset();
 }
 
 int CDown::setDownThreadNum(int n)
@@ -103,7 +102,7 @@ int CDown::setProxyInfo(const Net::tagProxyParam* p)
 bool CDown::HaveDownloadingTask()
 {
     Locked locked(*this);
-    return !m_DownList.isEmpty();
+    return !m_DownList.empty();
 }
 
 bool CDown::DoDownVideo(const QString& strUrl, const QString& strSavePath, Profile_Desc* pProfile,
@@ -453,7 +452,7 @@ QStringList CDown::runningKeys()
 {
     Locked locked(*this);
     QStringList keys;
-    for (const TMD5* entry : m_DownList) keys.append(entry->strKey);
+    for (const auto& entry : m_DownList) keys.append(entry->strKey);
     return keys;
 }
 
@@ -461,7 +460,7 @@ QStringList CDown::runningKeys()
 
 bool CDown::DownloadLock(const QString& key)
 {
-    if (GetTaskIndex(key) < 0 && m_DownList.size() < m_nDownThreadNum) return true;
+    if (GetTaskIndex(key) < 0 && RunningCount() < m_nDownThreadNum) return true;
     // Queued twice, a key would be downloaded twice.
     if (!m_WaitList.contains(key)) m_WaitList.append(key);
     return false;
@@ -486,7 +485,7 @@ bool CDown::DownVideoInfo(const QString& strUrl, const QString& key, Profile_Des
     task.nVideoHeight = pProfile ? pProfile->vSize_Height : 0;
     if (GetTaskIndex(key) >= 0) return false;
 
-    m_DownList.append(new TMD5{key, nullptr, nDownLoadNow});
+    m_DownList.push_back(std::make_unique<TMD5>(TMD5{key, nullptr, nDownLoadNow}));
     void* handle = nullptr;
     // An address or key that does not fit the engine's fields is refused the way the engine
     // refuses a request, never cut: a cut address would fetch another page.
@@ -505,7 +504,7 @@ bool CDown::DownVideoInfo(const QString& strUrl, const QString& key, Profile_Des
     const bool waiting = index >= 0 && !m_DownList.at(index)->pRequest;
     if (!handle) {
         // The refusal's code 7 normally took the entry out already.
-        if (waiting) delete m_DownList.takeAt(index);
+        if (waiting) m_DownList.erase(m_DownList.begin() + index);
         return false;
     }
     if (!waiting) {
@@ -538,7 +537,7 @@ bool CDown::QueueDownload(bool bStop)
 bool CDown::DownloadUnlock(const QString& key, bool bStop)
 {
     DeleteTask(key);
-    if (m_DownList.size() >= m_nDownThreadNum) return false;
+    if (RunningCount() >= m_nDownThreadNum) return false;
     if (QueueDownload(bStop)) return QueueDownload(bStop);
     return false;
 }
@@ -548,15 +547,15 @@ bool CDown::DownloadUnlock2(const QString& key)
     const bool freed = DeleteTask2(key);
     // An emptied list still starts the queue when this event freed the slot: with one slot
     // and an information-only task, the waiting tasks would otherwise never start.
-    if ((m_DownList.isEmpty() && !freed) || m_DownList.size() >= m_nDownThreadNum) return false;
+    if ((m_DownList.empty() && !freed) || RunningCount() >= m_nDownThreadNum) return false;
     if (QueueDownload(false)) return QueueDownload(false);
     return false;
 }
 
 int CDown::GetTaskIndex(const QString& key) const
 {
-    for (int i = 0; i < m_DownList.size(); ++i) {
-        if (m_DownList.at(i)->strKey == key) return i;
+    for (int i = 0; i < RunningCount(); ++i) {
+        if (m_DownList[i]->strKey == key) return i;
     }
     return -1;
 }
@@ -565,20 +564,19 @@ bool CDown::DeleteTask(const QString& key)
 {
     const int index = GetTaskIndex(key);
     if (index < 0) return false;
-    TMD5* entry = m_DownList.takeAt(index);
+    const std::unique_ptr<TMD5> entry = std::move(m_DownList[index]);
+    m_DownList.erase(m_DownList.begin() + index);
     if (entry->pRequest) ReleaseRequest(entry->pRequest);
-    delete entry;
     return true;
 }
 
 bool CDown::DeleteTask2(const QString& key)
 {
-    for (int i = 0; i < m_DownList.size(); ++i) {
-        TMD5* entry = m_DownList.at(i);
-        if (entry->strKey == key && entry->nDownLoadNow == -1) {
-            m_DownList.removeAt(i);
+    for (auto it = m_DownList.begin(); it != m_DownList.end(); ++it) {
+        if ((*it)->strKey == key && (*it)->nDownLoadNow == -1) {
+            const std::unique_ptr<TMD5> entry = std::move(*it);
+            m_DownList.erase(it);
             if (entry->pRequest) ReleaseRequest(entry->pRequest);
-            delete entry;
             return true;
         }
     }

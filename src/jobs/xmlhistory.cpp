@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <QBuffer>
@@ -13,67 +15,78 @@
 
 namespace {
 
-// The elements of an "Info", in the order they are written.
-enum Field {
-    kMD5Code,
-    kTitle,
-    kOrgWebSite,
-    kVideoWidth,
-    kVideoHeight,
-    kVideoExt,
-    kFileName,
-    kBaseName,
-    kSaveAsPath,
-    kSaveAsFileName,
-    kSaveAsExt,
-    kFileSize,
-    kImageURL,
-    kImagePath,
-    kState,
-    kDownLoadNow,
-    kIsOrgVideo,
-    kProgress,
-    kSpeed,
-    kDuration,
-    kDownLoadStartTime,
-    kDownLoadFinishTime,
-    kProfile,
-    kFieldCount
-};
-constexpr std::array<const char*, kFieldCount> kFieldNames = {"MD5Code",
-                                                              "Title",
-                                                              "OrgWebSite",
-                                                              "VideoWidth",
-                                                              "VideoHeight",
-                                                              "VideoExt",
-                                                              "FileName",
-                                                              "BaseName",
-                                                              "SaveAsPath",
-                                                              "SaveAsFileName",
-                                                              "SaveAsExt",
-                                                              "FileSize",
-                                                              "ImageURL",
-                                                              "ImagePath",
-                                                              "State",
-                                                              "DownLoadNow",
-                                                              "IsOrgVideo",
-                                                              "Progress",
-                                                              "Speed",
-                                                              "Duration",
-                                                              "DownLoadStartTime",
-                                                              "DownLoadFinishTime",
-                                                              "Profile"};
+// One element of a record in the history file: its name and the field it carries. The order of
+// a table is the order the elements are written in; reading takes them in any order.
+template <typename Record>
+using Member = std::variant<QString Record::*, int32_t Record::*, qint64 Record::*, bool Record::*,
+                            float Record::*, QDateTime Record::*>;
 
-// The elements of a "Profile", in the order they are written. vCodecLevelHigh came last, after
-// files without it existed: those read it as 0.
-constexpr int kProfileFieldCount = 26;
-constexpr std::array<const char*, kProfileFieldCount> kProfileNames = {
-    "kindID",         "fileTypeID",      "fileTypeExt", "outFormat",    "includeVideo",
-    "vCodecID",       "vCodecFcc",       "vCodecLevel", "vQuality",     "aQuality",
-    "vBitRate",       "userOrginalSize", "vSize_Width", "vSize_Height", "vFps",
-    "vAspect",        "interlaced",      "mplex",       "includeAudio", "aCodecID",
-    "aBitRate",       "aSampleRate",     "aChannels",   "aVolume",      "pspTitle",
-    "vCodecLevelHigh"};
+template <typename Record>
+struct Element {
+    const char* name;
+    Member<Record> field;
+    // Read in place of an empty or missing element; nullptr reads it as empty text.
+    const char* missing = nullptr;
+};
+
+// The elements of an "Info", followed by its "Profile" element.
+const Element<CXMLInfo> kInfoElements[] = {
+    {"MD5Code", &CXMLInfo::strMD5Code},
+    {"Title", &CXMLInfo::strTitle},
+    {"OrgWebSite", &CXMLInfo::strOrgWebSite},
+    {"VideoWidth", &CXMLInfo::nVideoWidth},
+    {"VideoHeight", &CXMLInfo::nVideoHeight},
+    {"VideoExt", &CXMLInfo::strVideoExt},
+    {"FileName", &CXMLInfo::strFileName},
+    {"BaseName", &CXMLInfo::strBaseName},
+    {"SaveAsPath", &CXMLInfo::strSaveAsPath},
+    {"SaveAsFileName", &CXMLInfo::strSaveAsFileName},
+    {"SaveAsExt", &CXMLInfo::strSaveAsExt},
+    {"FileSize", &CXMLInfo::llFileSize},
+    {"ImageURL", &CXMLInfo::strImageURL},
+    {"ImagePath", &CXMLInfo::strImagePath},
+    {"State", &CXMLInfo::nState},
+    // Files written before the task mode existed hold only downloads of the video.
+    {"DownLoadNow", &CXMLInfo::nDownLoadNow, "1"},
+    {"IsOrgVideo", &CXMLInfo::nIsOrgVideo},
+    {"Progress", &CXMLInfo::nProgress},
+    {"Speed", &CXMLInfo::nSpeed},
+    {"Duration", &CXMLInfo::llDuration},
+    {"DownLoadStartTime", &CXMLInfo::dtDownLoadStartTime},
+    {"DownLoadFinishTime", &CXMLInfo::dtDownLoadFinishTime},
+};
+const char* const kProfileElement = "Profile";
+
+// The elements of a "Profile". vCodecLevelHigh came last, after files without it existed:
+// those read it as 0.
+const Element<Profile_Desc> kProfileElements[] = {
+    {"kindID", &Profile_Desc::kindID},
+    {"fileTypeID", &Profile_Desc::fileTypeID},
+    {"fileTypeExt", &Profile_Desc::fileTypeExt},
+    {"outFormat", &Profile_Desc::outFormat},
+    {"includeVideo", &Profile_Desc::includeVideo},
+    {"vCodecID", &Profile_Desc::vCodecID},
+    {"vCodecFcc", &Profile_Desc::vCodecFcc},
+    {"vCodecLevel", &Profile_Desc::vCodecLevel},
+    {"vQuality", &Profile_Desc::vQuality},
+    {"aQuality", &Profile_Desc::aQuality},
+    {"vBitRate", &Profile_Desc::vBitRate},
+    {"userOrginalSize", &Profile_Desc::userOrginalSize},
+    {"vSize_Width", &Profile_Desc::vSize_Width},
+    {"vSize_Height", &Profile_Desc::vSize_Height},
+    {"vFps", &Profile_Desc::vFps},
+    {"vAspect", &Profile_Desc::vAspect},
+    {"interlaced", &Profile_Desc::interlaced},
+    {"mplex", &Profile_Desc::mplex},
+    {"includeAudio", &Profile_Desc::includeAudio},
+    {"aCodecID", &Profile_Desc::aCodecID},
+    {"aBitRate", &Profile_Desc::aBitRate},
+    {"aSampleRate", &Profile_Desc::aSampleRate},
+    {"aChannels", &Profile_Desc::aChannels},
+    {"aVolume", &Profile_Desc::aVolume},
+    {"pspTitle", &Profile_Desc::pspTitle},
+    {"vCodecLevelHigh", &Profile_Desc::vCodecLevelHigh},
+};
 
 // Date-times are local and written "yyyy-M-d h:m:s" without leading zeros. Both directions
 // are done by hand: Qt's pattern parser costs more than the rest of a record's load.
@@ -117,30 +130,17 @@ QDateTime parseDate(QStringView text)
     return QDateTime(date, time);
 }
 
-int indexOf(const QHash<QString, int>& table, QStringView name)
+// Index of the element named name in a table; -1 for an element the table does not hold.
+template <typename Record, size_t N>
+int indexOf(const Element<Record> (&elements)[N], QStringView name)
 {
+    static const QHash<QString, int> table = [&elements] {
+        QHash<QString, int> t;
+        for (size_t i = 0; i < N; ++i)
+            t.insert(QString::fromLatin1(elements[i].name), static_cast<int>(i));
+        return t;
+    }();
     return table.value(name.toString(), -1);
-}
-
-const QHash<QString, int>& fieldTable()
-{
-    static const QHash<QString, int> table = [] {
-        QHash<QString, int> t;
-        for (int i = 0; i < kFieldCount; ++i) t.insert(QString::fromLatin1(kFieldNames[i]), i);
-        return t;
-    }();
-    return table;
-}
-
-const QHash<QString, int>& profileTable()
-{
-    static const QHash<QString, int> table = [] {
-        QHash<QString, int> t;
-        for (int i = 0; i < kProfileFieldCount; ++i)
-            t.insert(QString::fromLatin1(kProfileNames[i]), i);
-        return t;
-    }();
-    return table;
 }
 
 QString boolText(bool b)
@@ -157,6 +157,78 @@ QString floatText(float f)
 bool readBool(const QString& text)
 {
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// The text of a field in its element, and the field read back from that text.
+template <typename Record>
+QString textOf(const Record& record, const Member<Record>& field)
+{
+    return std::visit(
+        [&record](auto member) -> QString {
+            const auto& value = record.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                return value;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return boolText(value);
+            } else if constexpr (std::is_same_v<T, float>) {
+                return floatText(value);
+            } else if constexpr (std::is_same_v<T, QDateTime>) {
+                return dateText(value);
+            } else {
+                return QString::number(value);
+            }
+        },
+        field);
+}
+
+template <typename Record>
+void readInto(Record& record, const Element<Record>& element, const QString& text)
+{
+    const QString& t =
+        text.isEmpty() && element.missing ? QString::fromLatin1(element.missing) : text;
+    std::visit(
+        [&record, &t](auto member) {
+            auto& value = record.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                value = t;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                value = readBool(t);
+            } else if constexpr (std::is_same_v<T, float>) {
+                value = t.toFloat();
+            } else if constexpr (std::is_same_v<T, QDateTime>) {
+                value = parseDate(t);
+            } else if constexpr (std::is_same_v<T, qint64>) {
+                value = t.toLongLong();
+            } else {
+                value = t.toInt();
+            }
+        },
+        element.field);
+}
+
+// Reads the children of the element the reader stands on into record; the first element of
+// each name counts, the others and unknown ones are skipped. readOther gets the elements the
+// table does not hold and returns false to have one skipped. Missing elements read as empty.
+template <typename Record, size_t N, typename Other>
+void readElements(QXmlStreamReader& reader, Record& record, const Element<Record> (&elements)[N],
+                  Other readOther)
+{
+    std::array<QString, N> values;
+    std::array<bool, N> seen{};
+    while (reader.readNextStartElement()) {
+        const int i = indexOf(elements, reader.qualifiedName());
+        if (i < 0) {
+            if (!readOther(reader)) reader.skipCurrentElement();
+        } else if (seen[i]) {
+            reader.skipCurrentElement();
+        } else {
+            seen[i] = true;
+            values[i] = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        }
+    }
+    for (size_t i = 0; i < N; ++i) readInto(record, elements[i], values[i]);
 }
 
 // Characters XML 1.0 cannot carry (most controls, U+FFFE, U+FFFF, lone surrogates) are dropped:
@@ -243,149 +315,31 @@ CXMLInfo::CXMLInfo(CXMLHistory* pHistory)
 
 void CXMLInfo::toXml(QString& out, int depth) const
 {
-    const Profile_Desc& p = profile.desc;
-    const std::array<QString, kProfile> values = {
-        strMD5Code,
-        strTitle,
-        strOrgWebSite,
-        QString::number(nVideoWidth),
-        QString::number(nVideoHeight),
-        strVideoExt,
-        strFileName,
-        strBaseName,
-        strSaveAsPath,
-        strSaveAsFileName,
-        strSaveAsExt,
-        QString::number(llFileSize),
-        strImageURL,
-        strImagePath,
-        QString::number(nState),
-        QString::number(nDownLoadNow),
-        QString::number(nIsOrgVideo),
-        QString::number(nProgress),
-        QString::number(nSpeed),
-        QString::number(llDuration),
-        dateText(dtDownLoadStartTime),
-        dateText(dtDownLoadFinishTime),
-    };
-    for (int i = 0; i < kProfile; ++i) appendTextElement(out, depth, kFieldNames[i], values[i]);
-
-    const std::array<QString, kProfileFieldCount> profileValues = {
-        QString::number(p.kindID),
-        QString::number(p.fileTypeID),
-        p.fileTypeExt,
-        p.outFormat,
-        boolText(p.includeVideo),
-        QString::number(p.vCodecID),
-        QString::number(p.vCodecFcc),
-        QString::number(p.vCodecLevel),
-        QString::number(p.vQuality),
-        QString::number(p.aQuality),
-        QString::number(p.vBitRate),
-        boolText(p.userOrginalSize),
-        QString::number(p.vSize_Width),
-        QString::number(p.vSize_Height),
-        floatText(p.vFps),
-        floatText(p.vAspect),
-        boolText(p.interlaced),
-        QString::number(p.mplex),
-        boolText(p.includeAudio),
-        QString::number(p.aCodecID),
-        QString::number(p.aBitRate),
-        QString::number(p.aSampleRate),
-        QString::number(p.aChannels),
-        QString::number(p.aVolume),
-        p.pspTitle,
-        QString::number(p.vCodecLevelHigh),
-    };
+    for (const Element<CXMLInfo>& e : kInfoElements)
+        appendTextElement(out, depth, e.name, textOf(*this, e.field));
     appendIndent(out, depth);
-    out += QLatin1String("<Profile>\n");
-    for (int i = 0; i < kProfileFieldCount; ++i)
-        appendTextElement(out, depth + 1, kProfileNames[i], profileValues[i]);
-    appendClose(out, depth, "Profile");
+    out += QLatin1Char('<');
+    out += QLatin1String(kProfileElement);
+    out += QLatin1String(">\n");
+    for (const Element<Profile_Desc>& e : kProfileElements)
+        appendTextElement(out, depth + 1, e.name, textOf(profile.desc, e.field));
+    appendClose(out, depth, kProfileElement);
 }
 
 void CXMLInfo::fromXml(QXmlStreamReader& reader)
 {
-    // The first element of each name counts; the others are skipped.
-    std::array<QString, kFieldCount> values;
-    std::array<bool, kFieldCount> seen{};
-    std::array<QString, kProfileFieldCount> profileValues;
-    std::array<bool, kProfileFieldCount> profileSeen{};
-
-    while (reader.readNextStartElement()) {
-        const int field = indexOf(fieldTable(), reader.qualifiedName());
-        if (field < 0 || seen[field]) {
-            reader.skipCurrentElement();
-        } else if (field == kProfile) {
-            seen[field] = true;
-            while (reader.readNextStartElement()) {
-                const int i = indexOf(profileTable(), reader.qualifiedName());
-                if (i < 0 || profileSeen[i]) {
-                    reader.skipCurrentElement();
-                } else {
-                    profileSeen[i] = true;
-                    profileValues[i] =
-                        reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                }
-            }
-        } else {
-            seen[field] = true;
-            values[field] = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-        }
+    bool profileSeen = false;
+    Profile_Desc& desc = profile.desc;
+    readElements(reader, *this, kInfoElements, [&profileSeen, &desc](QXmlStreamReader& r) {
+        if (profileSeen || r.qualifiedName() != QLatin1String(kProfileElement)) return false;
+        profileSeen = true;
+        readElements(r, desc, kProfileElements, [](QXmlStreamReader&) { return false; });
+        return true;
+    });
+    // A record without a profile element reads every profile field from empty text.
+    if (!profileSeen) {
+        for (const Element<Profile_Desc>& e : kProfileElements) readInto(desc, e, QString());
     }
-
-    strMD5Code = values[kMD5Code];
-    strTitle = values[kTitle];
-    strOrgWebSite = values[kOrgWebSite];
-    nVideoWidth = values[kVideoWidth].toInt();
-    nVideoHeight = values[kVideoHeight].toInt();
-    strVideoExt = values[kVideoExt];
-    strFileName = values[kFileName];
-    strBaseName = values[kBaseName];
-    strSaveAsPath = values[kSaveAsPath];
-    strSaveAsFileName = values[kSaveAsFileName];
-    strSaveAsExt = values[kSaveAsExt];
-    llFileSize = values[kFileSize].toLongLong();
-    strImageURL = values[kImageURL];
-    strImagePath = values[kImagePath];
-    nState = values[kState].toInt();
-    nDownLoadNow = values[kDownLoadNow].isEmpty() ? 1 : values[kDownLoadNow].toInt();
-    nIsOrgVideo = values[kIsOrgVideo].toInt();
-    nProgress = values[kProgress].toInt();
-    nSpeed = values[kSpeed].toInt();
-    llDuration = values[kDuration].toLongLong();
-    dtDownLoadStartTime = parseDate(values[kDownLoadStartTime]);
-    dtDownLoadFinishTime = parseDate(values[kDownLoadFinishTime]);
-
-    Profile_Desc& p = profile.desc;
-    const auto& v = profileValues;
-    p.kindID = v[0].toInt();
-    p.fileTypeID = v[1].toInt();
-    p.fileTypeExt = v[2];
-    p.outFormat = v[3];
-    p.includeVideo = readBool(v[4]);
-    p.vCodecID = v[5].toInt();
-    p.vCodecFcc = v[6].toInt();
-    p.vCodecLevel = v[7].toInt();
-    p.vQuality = v[8].toInt();
-    p.aQuality = v[9].toInt();
-    p.vBitRate = v[10].toInt();
-    p.userOrginalSize = readBool(v[11]);
-    p.vSize_Width = v[12].toInt();
-    p.vSize_Height = v[13].toInt();
-    p.vFps = v[14].toFloat();
-    p.vAspect = v[15].toFloat();
-    p.interlaced = readBool(v[16]);
-    p.mplex = v[17].toInt();
-    p.includeAudio = readBool(v[18]);
-    p.aCodecID = v[19].toInt();
-    p.aBitRate = v[20].toInt();
-    p.aSampleRate = v[21].toInt();
-    p.aChannels = v[22].toInt();
-    p.aVolume = v[23].toInt();
-    p.pspTitle = v[24];
-    p.vCodecLevelHigh = v[25].toInt();
 }
 
 void CXMLHistory::setMissingFileHook(MissingFileHook hook)

@@ -7,7 +7,9 @@
 
 namespace {
 
-// Starts job and waits for its answer, at most kKeychainTimeoutMs. True when it answered; the
+int g_timeoutMs = kKeychainTimeoutMs;  // GUI thread only, like every call
+
+// Starts job and waits for its answer, at most CKeychain::timeout(). True when it answered; the
 // caller then reads and deletes the job. A job that did not answer deletes itself whenever its
 // answer comes: it is never destroyed while the secret service may still call back into it.
 bool RunJob(QKeychain::Job* job)
@@ -18,7 +20,7 @@ bool RunJob(QKeychain::Job* job)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(kKeychainTimeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QTimer::singleShot(g_timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     job->start();
     if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!finished) job->setAutoDelete(true);
@@ -56,6 +58,16 @@ CKeychain::Result GiveUp(bool& available)
 }
 
 }  // namespace
+
+void CKeychain::setTimeout(int ms)
+{
+    g_timeoutMs = ms;
+}
+
+int CKeychain::timeout()
+{
+    return g_timeoutMs;
+}
 
 CKeychain::CKeychain(const QString& service) : m_strService(service)
 {

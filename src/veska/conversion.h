@@ -54,7 +54,7 @@ private:
     const std::function<void()> m_ended;
     std::thread m_thread;
 
-    // m_lock guards m_paused, m_skipped, m_parked, m_ended, m_done and m_pausedFor; the
+    // m_lock guards m_paused, m_skipped, m_parked, m_finished, m_done and m_pausedFor; the
     // timing below it is touched by the run thread only.
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -492,7 +492,7 @@ TEST_F(Queue, RemoveAndDeleteFiles)
     EXPECT_FALSE(down->DeleteVideoFile(k));
 
     // The image missing makes the result false even though the video went.
-    ASSERT_FALSE(add(B) && false);
+    ASSERT_TRUE(add(B));
     CXMLInfo* b = down->getXMLInfo(QString::fromStdString(key(B)));
     b->strFileName = dir.filePath("b.flv");
     b->strImagePath = dir.filePath("missing.jpg");
@@ -503,29 +503,21 @@ TEST_F(Queue, RemoveAndDeleteFiles)
     EXPECT_FALSE(QFile::exists(dir.filePath("b.flv")));
 }
 
-TEST_F(Queue, AccessorsAndConvertInfo)
+TEST_F(Queue, Accessors)
 {
     make(1);
     EXPECT_EQ(down->getDownLoadNow("NOKEY"), 1);
     EXPECT_FALSE(down->setVideoSize("NOKEY", 5));
     EXPECT_TRUE(down->getSaveAsFileName("NOKEY").isEmpty());
-    tagConvertInfo ci;
-    EXPECT_FALSE(down->getConvertInfo("NOKEY", &ci));
     EXPECT_FALSE(down->DoDownVideo(A, "", nullptr, 1, false));  // no output folder
     EXPECT_EQ(down->count(), 0);
 
     Profile_Desc p;
     p.fileTypeExt = "mp4";
-    p.vSize_Width = 640;
-    p.vSize_Height = 360;
     ASSERT_TRUE(down->DoDownVideo(A, "C:\\out", &p, 1, false));
     const QString k = QString::fromStdString(key(A));
     CXMLInfo* r = down->getXMLInfo(k);
-    r->strFileName = "D:\\data\\v.flv";
-    r->strBaseName = "Clip";
     r->strVideoExt = "flv";
-    r->nVideoWidth = 640;
-    r->nVideoHeight = 360;
     r->llDuration = 0x100000005LL;
 
     EXPECT_EQ(down->getSaveAsExt(r), "mp4");
@@ -537,23 +529,7 @@ TEST_F(Queue, AccessorsAndConvertInfo)
     EXPECT_EQ(down->getProgress(r), 5000);
     EXPECT_TRUE(down->setVideoSize(k, 3000000000LL));
     EXPECT_EQ(down->getVideoSize(r), 3000000000LL);
-
-    ci.bConvert = 7;
-    ASSERT_TRUE(down->getConvertInfo(k, &ci));
-    EXPECT_EQ(ci.bConvert, 1);
-    EXPECT_EQ(ci.strSrcFile, "D:/data/v.flv");
-    EXPECT_EQ(ci.strDstFile, "C:/out/Clip.mp4");
-    EXPECT_EQ(ci.desc.vSize_Width, 640);
-
-    r->strVideoExt = "mp4";  // same format and size: nothing to convert
-    tagConvertInfo same;
-    ASSERT_TRUE(down->getConvertInfo(k, &same));
-    EXPECT_EQ(same.bConvert, 0);
-    EXPECT_TRUE(same.strDstFile.isEmpty());
-    r->strVideoExt = "flv";
     r->nIsOrgVideo = 1;  // original format wanted
-    ASSERT_TRUE(down->getConvertInfo(k, &same));
-    EXPECT_EQ(same.bConvert, 0);
     EXPECT_EQ(down->getProFileExt(r), "flv");
     EXPECT_TRUE(down->getOrgFormat(r));
 
@@ -565,6 +541,61 @@ TEST_F(Queue, AccessorsAndConvertInfo)
     EXPECT_EQ(out.fileTypeExt, "webm");
     r->strSaveAsExt = "avi";
     EXPECT_EQ(down->getSaveAsExt(r), "avi");
+}
+
+TEST_F(Queue, ConvertInfoRules)
+{
+    make(1);
+    tagConvertInfo none;
+    EXPECT_FALSE(down->getConvertInfo("NOKEY", &none));
+
+    // The profile asks for mp4 at 640x360 into C:\out.
+    Profile_Desc p;
+    p.fileTypeExt = "mp4";
+    p.vSize_Width = 640;
+    p.vSize_Height = 360;
+    ASSERT_TRUE(down->DoDownVideo(A, "C:\\out", &p, 1, false));
+    const QString k = QString::fromStdString(key(A));
+    struct Row {
+        const char* name;
+        const char* videoExt;
+        int width, height;
+        int isOrgVideo;
+        const char* baseName;
+        int convert;
+        QString dst;  // when converted
+    };
+    const Row rows[] = {
+        {"other format", "flv", 640, 360, 0, "Clip", 1, "C:/out/Clip.mp4"},
+        {"same format and size", "mp4", 640, 360, 0, "Clip", 0, ""},
+        {"same format, other width", "mp4", 320, 360, 0, "Clip", 1, "C:/out/Clip.mp4"},
+        {"same format, other height", "mp4", 640, 240, 0, "Clip", 1, "C:/out/Clip.mp4"},
+        {"original format wanted", "flv", 640, 360, 1, "Clip", 0, ""},
+        {"no title yet: the key names the output", "flv", 640, 360, 0, "", 1,
+         "C:/out/" + k + ".mp4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CXMLInfo* r = down->getXMLInfo(k);
+        r->strFileName = "D:\\data\\v.flv";
+        r->strVideoExt = row.videoExt;
+        r->nVideoWidth = row.width;
+        r->nVideoHeight = row.height;
+        r->nIsOrgVideo = row.isOrgVideo;
+        r->strBaseName = row.baseName;
+        tagConvertInfo ci;
+        ci.bConvert = 7;
+        ASSERT_TRUE(down->getConvertInfo(k, &ci));
+        EXPECT_EQ(ci.bConvert, row.convert);
+        if (row.convert) {
+            EXPECT_EQ(ci.strSrcFile, "D:/data/v.flv");
+            EXPECT_EQ(ci.strDstFile, row.dst);
+            EXPECT_EQ(ci.desc.fileTypeExt, "mp4");
+            EXPECT_EQ(ci.desc.vSize_Width, 640);
+        } else {
+            EXPECT_TRUE(ci.strDstFile.isEmpty());
+        }
+    }
 }
 
 }  // namespace

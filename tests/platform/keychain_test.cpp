@@ -42,6 +42,8 @@ void KeychainTest::initTestCase()
     if (m_mode != "secret-service" && m_mode != "silent" && m_mode != "none")
         QSKIP("needs TOVARO_KEYCHAIN_MODE from tests/platform/keychain-session.sh");
     m_sessionHome = qEnvironmentVariable("HOME");
+    // A silent secret service costs one full wait per test; a short one shows the same.
+    if (m_mode == "silent") CKeychain::setTimeout(100);
 }
 
 void KeychainTest::init()

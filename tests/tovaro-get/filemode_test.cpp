@@ -12,14 +12,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fixtureserver.h"
-
-extern char** environ;
+#include "program.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -33,62 +32,29 @@ protected:
     {
         ASSERT_TRUE(server.Start());
         server.ConfineEnvironment();
-        char folder[] = "/tmp/tovaro-get-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = testsupport::Sandbox::Make("tovaro-get-file");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override
     {
         server.Stop();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        testsupport::Sandbox::Remove(dir);
     }
 
     pid_t Start(const std::vector<std::string>& args)
     {
-        std::vector<std::string> all = {TOVARO_GET_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        return pid;
+        return testsupport::StartProgram(TOVARO_GET_BINARY, args);
     }
-
-    // Exit status of the process, or -1 when it did not end within the limit (it is killed).
     static int Wait(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return testsupport::WaitProgram(pid, limit);
     }
-
     int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
 
     // Like Start, with standard error going to the file.
     pid_t StartWithErrors(const std::vector<std::string>& args, const std::string& errors)
     {
-        std::vector<std::string> all = {TOVARO_GET_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return testsupport::StartProgram(TOVARO_GET_BINARY, args, {"", errors});
     }
 
     std::vector<std::string> FileArgs() const

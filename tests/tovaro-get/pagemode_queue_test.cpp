@@ -14,7 +14,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +21,8 @@
 #include <QString>
 
 #include "fixtureserver.h"
-
-extern char** environ;
+#include "program.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -64,9 +63,8 @@ protected:
     {
         ASSERT_TRUE(server.Start());
         server.ConfineEnvironment();
-        char folder[] = "/tmp/tovaro-get-page-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = testsupport::Sandbox::Make("tovaro-get-queue");
+        ASSERT_FALSE(dir.empty());
         for (int n = 1; n <= 3; ++n) {
             fixtures::Route info;
             info.key = "http://www.youtube.com/get_video_info?video_id=v" + std::to_string(n);
@@ -85,7 +83,7 @@ protected:
     void TearDown() override
     {
         server.Stop();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        testsupport::Sandbox::Remove(dir);
     }
 
     void ServeVideo(int64_t rate)
@@ -111,34 +109,11 @@ protected:
     // Starts the program with standard output into a file.
     pid_t Start(const std::vector<std::string>& args)
     {
-        std::vector<std::string> all = {TOVARO_GET_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return testsupport::StartProgram(TOVARO_GET_BINARY, args, {dir + "/stdout", ""});
     }
-
     static int Wait(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return testsupport::WaitProgram(pid, limit);
     }
 
     int Run(const std::vector<std::string>& args) { return Wait(Start(Args(args))); }

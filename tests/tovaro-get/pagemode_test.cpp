@@ -11,15 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fixtureserver.h"
 #include "mediaclips.h"
-
-extern char** environ;
+#include "program.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -69,9 +68,8 @@ protected:
     {
         ASSERT_TRUE(server.Start());
         server.ConfineEnvironment();
-        char folder[] = "/tmp/tovaro-get-page-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = testsupport::Sandbox::Make("tovaro-get-page");
+        ASSERT_FALSE(dir.empty());
         fixtures::Route thumb;
         thumb.key = "/vi/abc/default.jpg";
         thumb.Body("jpeg");
@@ -80,7 +78,7 @@ protected:
     void TearDown() override
     {
         server.Stop();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        testsupport::Sandbox::Remove(dir);
     }
 
     void Serve(bool thumbnail, int64_t rate = 0)
@@ -100,40 +98,16 @@ protected:
     // Starts tovaro-get with its standard output and error going to files in the test folder.
     pid_t Start(std::vector<std::string> args)
     {
-        std::vector<std::string> all = {TOVARO_GET_BINARY, "--data", dir + "/data", "--proxy",
+        std::vector<std::string> all = {"--data", dir + "/data", "--proxy",
                                         "127.0.0.1:" + std::to_string(server.Port())};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, (dir + "/out").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, (dir + "/err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
-        return pid;
+        return testsupport::StartProgram(TOVARO_GET_BINARY, all, {dir + "/out", dir + "/err"});
     }
-
     // Exit status, or -1 when the program did not end within the bound (it is killed).
     static int Wait(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return testsupport::WaitProgram(pid, limit);
     }
-
     int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
     std::string Out() const { return fixtures::ReadFile(dir + "/out"); }
     std::string Err() const { return fixtures::ReadFile(dir + "/err"); }
@@ -320,18 +294,9 @@ TEST_F(PageModeTest, FailuresAreToldInWordsAndPageTextIsMadeSafe)
         << err;
 
     // Nothing listens on the proxy's port: the host cannot be reached.
-    std::vector<std::string> all = {TOVARO_GET_BINARY, "--data",      dir + "/data",
-                                    "--proxy",         "127.0.0.1:1", kWatch};
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, (dir + "/err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
+    const pid_t pid = testsupport::StartProgram(
+        TOVARO_GET_BINARY, {"--data", dir + "/data", "--proxy", "127.0.0.1:1", kWatch},
+        {"", dir + "/err"});
     EXPECT_EQ(Wait(pid), 1);
     EXPECT_NE(Err().find(": could not reach www.youtube.com: "), std::string::npos) << Err();
 }

@@ -1,27 +1,27 @@
 // tovaro-get --list-profiles, run as a program.
 
 #include <algorithm>
-#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "program.h"
+#include "sandbox.h"
 
 namespace {
 
-std::string RunTovaroGet(const std::string& arguments, int* status)
+// Runs tovaro-get with the arguments; its exit status goes to status, and its standard output
+// is returned.
+std::string RunTovaroGet(const std::vector<std::string>& arguments, int* status)
 {
-    std::string output;
-    FILE* pipe =
-        popen((std::string(TOVARO_GET_BINARY) + " " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return output;
-    char buffer[1024];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    *status = pclose(pipe);
-    return output;
+    testsupport::Sandbox sandbox("tovaro-get-profiles");
+    const std::string out = sandbox.Path("out");
+    *status = testsupport::RunProgram(TOVARO_GET_BINARY, arguments, {out, "/dev/null"});
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -29,8 +29,8 @@ std::string RunTovaroGet(const std::string& arguments, int* status)
 TEST(ProfileMode, ListsEveryShippedProfile)
 {
     int status = -1;
-    const std::string out = RunTovaroGet("--list-profiles", &status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string out = RunTovaroGet({"--list-profiles"}, &status);
+    EXPECT_EQ(status, 0);
     std::vector<std::string> names;
     size_t start = 0;
     while (start < out.size()) {
@@ -48,6 +48,6 @@ TEST(ProfileMode, ListsEveryShippedProfile)
 TEST(ProfileMode, ListProfilesTakesNoOtherArguments)
 {
     int status = -1;
-    RunTovaroGet("--list-profiles http://example.invalid/", &status);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    RunTovaroGet({"--list-profiles", "http://example.invalid/"}, &status);
+    EXPECT_EQ(status, 2);
 }

@@ -12,14 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fixtureserver.h"
+#include "program.h"
+#include "sandbox.h"
 #include "tests/fetchcore/parser/sites/sitecases.h"
-
-extern char** environ;
 
 namespace {
 
@@ -68,14 +67,13 @@ protected:
     {
         ASSERT_TRUE(server.Start());
         server.ConfineEnvironment();
-        char folder[] = "/tmp/tovaro-get-sites-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = testsupport::Sandbox::Make("tovaro-get-sites");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override
     {
         server.Stop();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        testsupport::Sandbox::Remove(dir);
     }
 
     void Serve(const std::string& key, const std::string& body)
@@ -90,38 +88,14 @@ protected:
     // exit status (-1 when it did not end within a minute) and leaves its output in out.
     int Run(const std::string& url, const std::string& data, std::string& out)
     {
-        std::vector<std::string> args = {TOVARO_GET_BINARY,
-                                         "--data",
-                                         data,
-                                         "--proxy",
-                                         "127.0.0.1:" + std::to_string(server.Port()),
-                                         "--events",
-                                         url};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
         const std::string outPath = dir + "/out";
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        if (spawned != 0) return -1;
-
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const int status =
+            testsupport::RunProgram(TOVARO_GET_BINARY,
+                                    {"--data", data, "--proxy",
+                                     "127.0.0.1:" + std::to_string(server.Port()), "--events", url},
+                                    {outPath, ""});
         out = fixtures::ReadFile(outPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 
     fixtures::FixtureServer server;

@@ -12,60 +12,13 @@
 
 #include "formats/profilelist.h"
 #include "mediaclips.h"
+#include "progressrecorder.h"
 #include "transcode/convert.h"
 
 namespace {
 
-// The owner's side of the progress callback: records reports from the engine's threads and can
-// pause a run from inside its first report.
-struct Owner {
-    std::mutex lock;  // guards reports and pauseOn
-    std::condition_variable changed;
-    std::map<int, std::vector<tagTMdesProgInfo>> reports;
-    CConvert* pauseOn = nullptr;
-
-    void pauseFirstReportOf(CConvert* convert)
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        pauseOn = convert;
-    }
-
-    static int Callback(tagTMdesProgInfo* info, void* user)
-    {
-        auto* self = static_cast<Owner*>(user);
-        CConvert* pause = nullptr;
-        {
-            std::lock_guard<std::mutex> hold(self->lock);
-            auto& list = self->reports[info->nWorkID];
-            if (list.empty()) pause = self->pauseOn;
-            list.push_back(*info);
-        }
-        self->changed.notify_all();
-        if (pause) pause->Pause(info->nWorkID);
-        return 0;
-    }
-    static bool IsLast(const tagTMdesProgInfo& r)
-    {
-        return r.llTimeLeft < 0 || (r.nProgress == 10000 && r.llTimeLeft == 0);
-    }
-    // Waits (bounded) until the run has sent its last report, and returns that report.
-    bool waitEnded(int workId, tagTMdesProgInfo* last = nullptr)
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        const bool ended = changed.wait_for(hold, std::chrono::seconds(60), [&] {
-            auto& list = reports[workId];
-            return !list.empty() && IsLast(list.back());
-        });
-        if (ended && last) *last = reports[workId].back();
-        return ended;
-    }
-    bool waitFirstReport(int workId)
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(30),
-                                [&] { return !reports[workId].empty(); });
-    }
-};
+// The owner's side of the progress callback: records the reports from the engine's threads.
+using Owner = testsupport::ProgressRecorder<tagTMdesProgInfo>;
 
 template <typename T>
 T At(const tagMdesExportSetting& s, size_t offset)
@@ -335,7 +288,7 @@ void ConvertTest::everyShippedProfileConverts()
     QCOMPARE(convert.getMediaEncodedSize(fileId, &estimate), 0);
     QVERIFY(estimate > 0);
     tagTMdesProgInfo last{};
-    QVERIFY(owner.waitEnded(workId, &last));
+    QVERIFY(owner.WaitEnded(workId, &last));
     QCOMPARE(last.nProgress, 10000);
     QCOMPARE(last.llTimeLeft, 0LL);
     QCOMPARE(last.nMediaID, fileId);
@@ -377,11 +330,11 @@ void ConvertTest::runningListFollowsReports()
     int ids[] = {id};
 
     // A paused run is still converting; it leaves the list when it finishes.
-    owner.pauseFirstReportOf(&convert);
+    owner.OnFirstReport([&convert](int work) { convert.Pause(work); });
     const int paused = convert.RunThread(QString::fromStdString(outPath("paused.mp4")), ids, 1);
     QVERIFY(paused >= 0);
-    QVERIFY(owner.waitFirstReport(paused));
-    owner.pauseFirstReportOf(nullptr);
+    QVERIFY(owner.WaitFirst(paused));
+    owner.OnFirstReport(nullptr);
     QVERIFY(convert.HaveConvertingVideo());
 
     // A failing run leaves the list with its negative time left; the paused one stays.
@@ -389,22 +342,22 @@ void ConvertTest::runningListFollowsReports()
         convert.RunThread(QString::fromStdString(outPath("no/such/folder/x.mp4")), ids, 1);
     QVERIFY(failing >= 0);
     tagTMdesProgInfo last{};
-    QVERIFY(owner.waitEnded(failing, &last));
+    QVERIFY(owner.WaitEnded(failing, &last));
     QVERIFY(last.llTimeLeft < 0);
     QVERIFY(convert.HaveConvertingVideo());
 
     QCOMPARE(convert.Resume(paused), 0);
-    QVERIFY(owner.waitEnded(paused, &last));
+    QVERIFY(owner.WaitEnded(paused, &last));
     QCOMPARE(last.nProgress, 10000);
     QVERIFY(!convert.HaveConvertingVideo());
 
     // Skipping ends the run with a negative time left, which also empties the list.
-    owner.pauseFirstReportOf(&convert);
+    owner.OnFirstReport([&convert](int work) { convert.Pause(work); });
     const int skipped = convert.RunThread(QString::fromStdString(outPath("skipped.mp4")), ids, 1);
-    QVERIFY(owner.waitFirstReport(skipped));
+    QVERIFY(owner.WaitFirst(skipped));
     QVERIFY(convert.HaveConvertingVideo());
     QCOMPARE(convert.Skip(skipped), 0);
-    QVERIFY(owner.waitEnded(skipped, &last));
+    QVERIFY(owner.WaitEnded(skipped, &last));
     QVERIFY(last.llTimeLeft < 0);
     QVERIFY(!convert.HaveConvertingVideo());
     QVERIFY(!QFile::exists(QString::fromStdString(outPath("skipped.mp4"))));
@@ -489,12 +442,11 @@ void ConvertTest::teardownInEitherOrder()
         CConvert convert(timeline, &owner, &Owner::Callback);
         int id = convert.AddVideoFile(m_clip);
         QCOMPARE(convert.setExportSetting(d, id), 0);
-        owner.pauseFirstReportOf(&convert);
+        owner.OnFirstReport([&convert](int work) { convert.Pause(work); });
         const int work = convert.RunThread(QString::fromStdString(outPath("a.mp4")), &id, 1);
-        QVERIFY(owner.waitFirstReport(work));
+        QVERIFY(owner.WaitFirst(work));
         QCOMPARE(CConvertUnInit(timeline), 0);
-        std::lock_guard<std::mutex> hold(owner.lock);
-        QVERIFY(Owner::IsLast(owner.reports[work].back()));
+        QVERIFY(testsupport::IsLastReport(owner.Last(work)));
         QVERIFY(!convert.HaveConvertingVideo());
     }
     // Converter first: the release's last report finds it gone and is dropped.
@@ -504,19 +456,14 @@ void ConvertTest::teardownInEitherOrder()
         auto* convert = new CConvert(timeline, &owner, &Owner::Callback);
         int id = convert->AddVideoFile(m_clip);
         QCOMPARE(convert->setExportSetting(d, id), 0);
-        owner.pauseFirstReportOf(convert);
+        owner.OnFirstReport([convert](int work) { convert->Pause(work); });
         const int work = convert->RunThread(QString::fromStdString(outPath("b.mp4")), &id, 1);
-        QVERIFY(owner.waitFirstReport(work));
-        owner.pauseFirstReportOf(nullptr);
+        QVERIFY(owner.WaitFirst(work));
+        owner.OnFirstReport(nullptr);
         delete convert;
-        size_t before = 0;
-        {
-            std::lock_guard<std::mutex> hold(owner.lock);
-            before = owner.reports[work].size();
-        }
+        const size_t before = owner.Reports(work).size();
         QCOMPARE(CConvertUnInit(timeline), 0);
-        std::lock_guard<std::mutex> hold(owner.lock);
-        QCOMPARE(owner.reports[work].size(), before);
+        QCOMPARE(owner.Reports(work).size(), before);
     }
 }
 

@@ -1,40 +1,18 @@
 #pragma once
-// Collects the progress reports of runs from the engine's threads, and lets a test wait for the
-// end of a run with a bound.
+// The progress reports of the engine's runs (see tests/support/progressrecorder.h), and a
+// bounded wait for a polled condition.
 
 #include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <thread>
-#include <vector>
 
+#include "progressrecorder.h"
 #include "veska/mdes.h"
 
-class Recorder {
-public:
-    // Passed to MdesRun2 with the Recorder as user pointer.
-    static int Callback(tagTMdesProgInfo* info, void* user);
-
-    // When set, each run is suspended from inside its first report (before any work).
-    void SuspendOnFirstReport(void* timeline) { m_suspendOn = timeline; }
-
-    // Waits until the run's last report (or the bound); false on the bound.
-    bool WaitEnded(int workId, std::chrono::seconds bound = std::chrono::seconds(60));
-    std::vector<tagTMdesProgInfo> Reports(int workId);
-    // The run's last report; only valid after WaitEnded returned true.
-    tagTMdesProgInfo Last(int workId);
-
-private:
-    std::mutex m_lock;  // guards m_reports
-    std::condition_variable m_changed;
-    std::map<int, std::vector<tagTMdesProgInfo>> m_reports;
-    void* m_suspendOn = nullptr;
-};
+using Recorder = testsupport::ProgressRecorder<tagTMdesProgInfo>;
 
 inline bool IsLastReport(const tagTMdesProgInfo& r)
 {
-    return r.llTimeLeft < 0 || (r.nProgress == 10000 && r.llTimeLeft == 0);
+    return testsupport::IsLastReport(r);
 }
 
 // Waits for a condition polled every few milliseconds, up to a bound.

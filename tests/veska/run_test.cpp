@@ -79,7 +79,7 @@ TEST_F(VeskaRunTest, LeftOutStreamsAreNotWritten)
 
 TEST_F(VeskaRunTest, PausedRunWaitsAndCompletesAfterResume)
 {
-    m_recorder.SuspendOnFirstReport(m_timeline);
+    m_recorder.OnFirstReport([t = m_timeline](int work) { MdesSuspend(t, work); });
     const int work = Start(Mp4Setting(), "paused.mp4");
     ASSERT_GE(work, 0);
     ASSERT_TRUE(WaitFor([&] { return IsParked(m_timeline, work); }));
@@ -95,7 +95,7 @@ TEST_F(VeskaRunTest, PausedRunWaitsAndCompletesAfterResume)
 
 TEST_F(VeskaRunTest, SkippedRunEndsWithoutOutput)
 {
-    m_recorder.SuspendOnFirstReport(m_timeline);
+    m_recorder.OnFirstReport([t = m_timeline](int work) { MdesSuspend(t, work); });
     const int work = Start(Mp4Setting(), "skipped.mp4");
     ASSERT_GE(work, 0);
     ASSERT_TRUE(WaitFor([&] { return IsParked(m_timeline, work); }));
@@ -108,7 +108,7 @@ TEST_F(VeskaRunTest, SkippedRunEndsWithoutOutput)
 
 TEST_F(VeskaRunTest, FifthRunIsRefusedUntilASlotFrees)
 {
-    m_recorder.SuspendOnFirstReport(m_timeline);
+    m_recorder.OnFirstReport([t = m_timeline](int work) { MdesSuspend(t, work); });
     int works[4];
     for (int i = 0; i < 4; ++i) {
         works[i] = Start(Mp4Setting(), "run" + std::to_string(i) + ".mp4");
@@ -126,7 +126,7 @@ TEST_F(VeskaRunTest, FifthRunIsRefusedUntilASlotFrees)
     ASSERT_EQ(DestroyTimeline(m_timeline), 0);
     m_timeline = nullptr;
     for (int work : {works[1], works[2], works[3], later}) {
-        ASSERT_TRUE(m_recorder.WaitEnded(work, std::chrono::seconds(0)));
+        ASSERT_TRUE(m_recorder.WaitEnded(work, nullptr, std::chrono::seconds(0)));
         EXPECT_EQ(m_recorder.Last(work).llTimeLeft, MDES_TIMELEFT_SKIPPED);
     }
     EXPECT_EQ(Files(), std::vector<std::string>{"run0.mp4"});

@@ -275,19 +275,19 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
     downloader->SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
                                  TaskDetail::UpdateTaskDetail);
     SetVideoDownloader(downloader.get());
-    const int result = downloader->DownloadFile(m_strTaskID, url, m_strVideoPath, blocks);
+    const FileResult result = downloader->DownloadFile(m_strTaskID, url, m_strVideoPath, blocks);
     SetVideoDownloader(nullptr);
 
-    if (result == System::Net::FileDownload::kChanged) {
+    if (result == FileResult::kChanged) {
         // The blocks belong to a file the server no longer has: start afresh, never into the
         // old bytes.
         DownloadingTask::DeleteEvent(nullptr, &row);
         return ResumeOutcome::Fresh;
     }
-    if (result == 0) {
+    if (result == FileResult::kSuccess) {
         m_FinalState = DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
         DownloadingTask::DeleteEvent(nullptr, &row);
-    } else if (result == 2) {
+    } else if (result == FileResult::kStopped) {
         m_FinalState = DOWNLOAD_STATE_STOPPED;
     } else {
         m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
@@ -335,16 +335,17 @@ void RequestDownload::FreshPath()
             folder + sysutility::MakeFileName(m_strTaskID + "_" + file.strType +
                                               ExtensionFor(file.strUrl, file.strDefaultExtension));
         const bool video = file.strType == "video";
-        const int result = DownloadOne(file.strUrl, file.strPath, video);
+        const FileResult result = DownloadOne(file.strUrl, file.strPath, video);
         if (video) {
-            if (result == 0) {
+            if (result == FileResult::kSuccess) {
                 m_FinalState = file.nSuccessCode;
-            } else if (result != 2) {
+            } else if (result != FileResult::kStopped) {
                 m_FinalState = file.nFailCode;
             }
             continue;
         }
-        const tagDownloadStateCode outcome = result == 0 ? file.nSuccessCode : file.nFailCode;
+        const tagDownloadStateCode outcome =
+            result == FileResult::kSuccess ? file.nSuccessCode : file.nFailCode;
         if (m_nDownloadMode < 0) {
             m_FinalState = outcome;
         } else if (!m_bStop) {
@@ -357,27 +358,29 @@ void RequestDownload::FreshPath()
     }
 }
 
-int RequestDownload::DownloadOne(const std::string& source, const std::string& target, bool video)
+RequestDownload::FileResult RequestDownload::DownloadOne(const std::string& source,
+                                                         const std::string& target, bool video)
 {
-    int result = DownloadOnce(source, target, video);
-    if (result == System::Net::FileDownload::kChanged) {
+    FileResult result = DownloadOnce(source, target, video);
+    if (result == FileResult::kChanged) {
         // The file changed on the server between two block requests: one fresh start, from
         // a new size check, into a file set up again.
         sysutility::WriteLogInfo("task %s: fresh start, the file changed during the download",
                                  m_strTaskID.c_str());
         result = DownloadOnce(source, target, video);
     }
-    return result == System::Net::FileDownload::kChanged ? 1 : result;
+    return result == FileResult::kChanged ? FileResult::kFailure : result;
 }
 
-int RequestDownload::DownloadOnce(const std::string& source, const std::string& target, bool video)
+RequestDownload::FileResult RequestDownload::DownloadOnce(const std::string& source,
+                                                          const std::string& target, bool video)
 {
     std::unique_ptr<System::Net::FileDownload> downloader(
         new System::Net::FileDownload(m_strTaskID, source, target, kThreadNumber, this));
     if (!video) {
         m_strImagePath = target;
         SetImageDownloader(downloader.get());
-        const int result = downloader->DownloadFile(m_strTaskID, source, target, 0);
+        const FileResult result = downloader->DownloadFile(m_strTaskID, source, target, 0);
         SetImageDownloader(nullptr);
         return result;
     }
@@ -402,12 +405,12 @@ int RequestDownload::DownloadOnce(const std::string& source, const std::string& 
         downloader->SetValidatorHook(TaskValidator::Store);
     }
     SetVideoDownloader(downloader.get());
-    const int result = downloader->DownloadFile(m_strTaskID, source, target, 0);
+    const FileResult result = downloader->DownloadFile(m_strTaskID, source, target, 0);
     SetVideoDownloader(nullptr);
-    if ((result == 0 || result == System::Net::FileDownload::kChanged) && row) {
+    if ((result == FileResult::kSuccess || result == FileResult::kChanged) && row) {
         DownloadingTask::DeleteEvent(nullptr, row.get());
     }
-    if (result == 1 && downloader->GetError() != 0) {
+    if (result == FileResult::kFailure && downloader->GetError() != 0) {
         sysutility::WriteLogInfo("task %s: %s failed: %s", m_strTaskID.c_str(), target.c_str(),
                                  std::strerror(downloader->GetError()));
     }
@@ -465,12 +468,12 @@ int RequestDownload::OnProgress(uint64_t total, uint64_t now)
         return 0;
     }
 
-    const uint64_t tick = sysutility::GetTickCounts();
+    const uint64_t tick = m_pClock();
     if (m_uProgressTick == 0) {
         m_uProgressTick = tick;
         return 0;
     }
-    if (tick - m_uProgressTick >= 1000 || now == total) {
+    if (tick - m_uProgressTick >= m_uReportTickMs || now == total) {
         m_uProgressTick = tick;
         const double percent = sysutility::Round(dNow * 100 / dTotal, 2, true);
         if (percent > m_dLastPercent && percent > 0) {
@@ -486,7 +489,7 @@ int RequestDownload::OnProgress(uint64_t total, uint64_t now)
         return 0;
     }
     const uint64_t elapsed = tick - m_uSpeedTick;
-    if (elapsed < 1000) return 0;
+    if (elapsed < m_uReportTickMs) return 0;
     const uint64_t speed = (now - static_cast<uint64_t>(m_dLastBytes)) * 1000 / elapsed;
     m_uSpeedTick = tick;
     m_dLastBytes = dNow;

@@ -8,14 +8,15 @@
 #include <pthread.h>
 
 #include "fetchcore/download_inf.h"
+#include "fetchcore/net/filedownload.h"
 #include "fetchcore/parser/websitetable.h"
+#include "fetchcore/support/sysutility.h"
 
 class VideoParser;
 class DownloadingTask;
 
 namespace System {
 namespace Net {
-class FileDownload;
 class WebRequest;
 }  // namespace Net
 }  // namespace System
@@ -61,6 +62,13 @@ public:
     // is stopped (the downloader then aborts its transfers), else 0.
     static int ProgessFunction(void* request, uint64_t total, uint64_t now);
 
+    // Least pause between two progress reports and the window the speed is measured over
+    // (kReportTickMs by default), and the clock they are measured on (sysutility::GetTickCounts
+    // by default). Set before Request().
+    void SetReportTick(uint64_t ms) { m_uReportTickMs = ms; }
+    void SetClock(sysutility::TickSource clock) { m_pClock = clock; }
+    static const uint64_t kReportTickMs = 1000;
+
     // The worker thread's function; argument is the RequestDownload.
     static void* RequestProc(void* request);
 
@@ -70,10 +78,11 @@ private:
     void Work();
     ResumeOutcome ResumePath(DownloadingTask& row);
     void FreshPath();
-    // Downloads one planned file; returns the downloader's result (0, 1, 2 or -1). A video
-    // whose server file changed during the download starts afresh once.
-    int DownloadOne(const std::string& source, const std::string& target, bool video);
-    int DownloadOnce(const std::string& source, const std::string& target, bool video);
+    using FileResult = System::Net::FileDownload::Result;
+    // Downloads one planned file; returns the downloader's result, never kChanged: a video
+    // whose server file changed during the download starts afresh once, then fails.
+    FileResult DownloadOne(const std::string& source, const std::string& target, bool video);
+    FileResult DownloadOnce(const std::string& source, const std::string& target, bool video);
     // The video's real address for the resume path, or "" when the row must be discarded.
     std::string ResolveStoredUrl(DownloadingTask& row, bool& discard);
 
@@ -105,6 +114,8 @@ private:
     double m_dLastBytes = 0;
     uint64_t m_uProgressTick = 0;
     uint64_t m_uSpeedTick = 0;
+    uint64_t m_uReportTickMs = kReportTickMs;
+    sysutility::TickSource m_pClock = sysutility::GetTickCounts;
     double m_dLastPercent = 0;
     double m_dLastSpeed = 0;
     // Bytes of the blocks a resumed run found complete: they are in the file but no longer

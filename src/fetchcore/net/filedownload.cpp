@@ -42,13 +42,11 @@ FileDownload::~FileDownload()
     StopDownload();
     std::unique_lock<std::mutex> lock(m_RequestLock);
     for (auto& entry : m_Requests) {
-        WebRequest* request = entry.second;
+        const WebRequest* request = entry.second.get();
         m_BlockEnded.wait(lock, [request] { return request->HasFinish(); });
-        delete request;
     }
     m_Requests.clear();
-    delete m_pInfoRequest;
-    m_pInfoRequest = nullptr;
+    m_pInfoRequest.reset();
 }
 
 void FileDownload::SetDatabaseHooks(TaskRowHook rowUpdate, TaskDetailHook blockInsert,
@@ -74,28 +72,30 @@ int FileDownload::StopDownload()
     return 0;
 }
 
-int FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
-                               const std::string& savePath, int)
+FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
+                                                const std::string& savePath, int)
 {
     if (!taskId.empty()) m_strTaskID = taskId;
     if (!url.empty()) m_strDownloadUrl = url;
     if (!savePath.empty()) m_strSavePath = savePath;
     FC_ASSERT(!m_strDownloadUrl.empty());
-    if (m_bStop) return m_nState = 2;
+    if (m_bStop) return m_nState = kStopped;
 
     WebRequest* info = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_RequestLock);
-        if (!m_pInfoRequest) m_pInfoRequest = new WebRequest(m_strDownloadUrl, this, nullptr);
-        info = m_pInfoRequest;
+        if (!m_pInfoRequest) {
+            m_pInfoRequest = std::make_unique<WebRequest>(m_strDownloadUrl, this, nullptr);
+        }
+        info = m_pInfoRequest.get();
         // A stop that came before the request existed must still reach it.
         if (m_bStop) info->StopRequest();
     }
     std::string real;
     if (m_bStop || info->GetRealDownloadUrl(real, m_strDownloadUrl) != 1) {
-        return m_nState = m_bStop ? 2 : 1;
+        return m_nState = m_bStop ? kStopped : kFailure;
     }
-    if (m_bStop) return m_nState = 2;
+    if (m_bStop) return m_nState = kStopped;
     if (!real.empty() && real != m_strDownloadUrl) m_strDownloadUrl = real;
     m_uFileSize = info->GetFileSize();
     m_strValidator = info->GetValidator();
@@ -108,7 +108,7 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
                                  m_strSavePath.c_str(),
                                  static_cast<unsigned long long>(m_uFileSize),
                                  std::strerror(m_nError));
-        return m_nState = 1;
+        return m_nState = kFailure;
     }
 
     TaskDetailMap blocks;
@@ -124,7 +124,7 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
             if (m_pBlockInsert && m_pBlockInsert(nullptr, &block) != 0) {
                 sysutility::WriteLogInfo("task %s: storing block %d failed", m_strTaskID.c_str(),
                                          i);
-                return m_nState = 1;
+                return m_nState = kFailure;
             }
             blocks[block.strSerialID] = block;
         }
@@ -137,7 +137,7 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
         std::lock_guard<std::mutex> lock(m_MapLock);
         m_DownloadMap = blocks;
     }
-    if (blocks.empty()) return m_nState = -1;
+    if (blocks.empty()) return m_nState = kNone;
 
     if (m_pRowUpdate) {
         DownloadingTask row;
@@ -158,12 +158,13 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
                              m_strTaskID.c_str(), static_cast<unsigned long long>(m_uFileSize),
                              blocks.size(),
                              m_strValidator.empty() ? "none" : m_strValidator.c_str());
-    if (m_bStop) return m_nState = 2;
+    if (m_bStop) return m_nState = kStopped;
     return DownloadFile(m_strTaskID, m_strDownloadUrl, m_strSavePath, blocks);
 }
 
-int FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
-                               const std::string& savePath, const TaskDetailMap& blocks)
+FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const std::string& url,
+                                                const std::string& savePath,
+                                                const TaskDetailMap& blocks)
 {
     FC_ASSERT(!blocks.empty());
     FC_ASSERT(!url.empty());
@@ -174,13 +175,13 @@ int FileDownload::DownloadFile(const std::string& taskId, const std::string& url
         std::lock_guard<std::mutex> lock(m_MapLock);
         m_DownloadMap = blocks;
     }
-    const int result = m_bStop ? 1 : RunBlocks(url);
-    const int state = m_bStop ? kStopped : result;
+    const Result result = m_bStop ? kFailure : RunBlocks(url);
+    const Result state = m_bStop ? kStopped : result;
     if (state != kSuccess) StoreBlocks();
     return m_nState = state;
 }
 
-int FileDownload::RunBlocks(const std::string& url)
+FileDownload::Result FileDownload::RunBlocks(const std::string& url)
 {
     bool ok = true;
     bool changed = false;
@@ -192,11 +193,12 @@ int FileDownload::RunBlocks(const std::string& url)
         // A complete block asked for again would be fetched without a range into a truncated
         // file; it has nothing left to fetch.
         if (Complete(block)) continue;
-        auto* request = new WebRequest(url, this, nullptr);
+        auto owned = std::make_unique<WebRequest>(url, this, nullptr);
+        WebRequest* request = owned.get();
         request->SetFinishSignal(&m_RequestLock, &m_BlockEnded);
         request->SetExpectedTotal(m_uFileSize);
         request->SetValidator(m_strValidator);
-        m_Requests[entry.first] = request;
+        m_Requests[entry.first] = std::move(owned);
         request->Blockdownload(entry.first, ProgessFunction, url, m_strSavePath,
                                static_cast<int64_t>(block.uStart + block.uCurrent),
                                static_cast<int64_t>(block.uEnd));
@@ -206,20 +208,21 @@ int FileDownload::RunBlocks(const std::string& url)
     // when a block thread ends (or after a second at most), instead of polling every second.
     while (!m_Requests.empty()) {
         for (auto it = m_Requests.begin(); it != m_Requests.end();) {
-            WebRequest* request = it->second;
+            const WebRequest* request = it->second.get();
             if (!request->HasFinish()) {
                 ++it;
                 continue;
             }
             const int status = request->GetHttpStatus();
-            if (request->GetWorkState() != 0 || (status != 200 && status != 206)) ok = false;
+            if (request->GetWorkState() != WebRequest::kSucceeded ||
+                (status != 200 && status != 206))
+                ok = false;
             if (request->GetFileError() != 0) m_nError = request->GetFileError();
             if (request->FileChanged() && !changed) {
                 // The other blocks would fetch the new file into the old one's places.
                 changed = true;
                 for (auto& entry : m_Requests) entry.second->StopRequest();
             }
-            delete request;
             it = m_Requests.erase(it);
         }
         if (!m_Requests.empty()) m_BlockEnded.wait_for(lock, std::chrono::seconds(1));
@@ -264,7 +267,7 @@ int FileDownload::ProgessFunction(void* downloader, const std::string& blockId, 
     if (self->m_bStop) return -1;
 
     // Whichever block of this download reports first after the interval saves all of them.
-    const uint64_t now = sysutility::GetTickCounts();
+    const uint64_t now = self->m_pClock();
     if (self->uStartTime == 0) self->uStartTime = now;
     const bool save = now > self->uStartTime && now - self->uStartTime > self->m_uSaveIntervalMs;
     if (save) self->uStartTime = now;

@@ -4,11 +4,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/support/sysutility.h"
 
 namespace System {
 namespace Net {
@@ -42,22 +44,28 @@ public:
     FileDownload& operator=(const FileDownload&) = delete;
 
     // Results of the phases.
-    enum { kSuccess = 0, kFailure = 1, kStopped = 2, kChanged = 3 };
+    enum Result {
+        kNone = -1,  // DownloadFile: nothing to do; GetState: running or not started
+        kSuccess = 0,
+        kFailure = 1,
+        kStopped = 2,
+        kChanged = 3,  // the server's file changed during the block phase: start afresh
+    };
 
     // New file: resolve, pre-allocate, split, then the block phase. Empty arguments keep the
-    // constructor's values; the integer has no effect. Returns 0 success, 1 failure (also when
-    // the file's space cannot be reserved: no block is then requested; see GetError), 2
-    // stopped, 3 the server's file changed during the block phase (If-Range answered with the
-    // whole file: the caller starts afresh), -1 nothing to do. A missing URL is a caller error.
-    int DownloadFile(const std::string& taskId, const std::string& url, const std::string& savePath,
-                     int unused = 0);
+    // constructor's values; the integer has no effect. Returns kSuccess, kFailure (also when
+    // the file's space cannot be reserved: no block is then requested; see GetError), kStopped,
+    // kChanged (If-Range answered with the whole file: the caller starts afresh) or kNone
+    // (nothing to do). A missing URL is a caller error.
+    Result DownloadFile(const std::string& taskId, const std::string& url,
+                        const std::string& savePath, int unused = 0);
 
     // Block phase for the given blocks (resume): each block continues at Start + Current; no
     // resolution, no size check, no pre-allocation. A block that is already complete is not
-    // fetched again. Same results (3 when the server's file is no longer the one of the
+    // fetched again. Same results (kChanged when the server's file is no longer the one of the
     // validator given with SetValidator); an empty map or URL is a caller error.
-    int DownloadFile(const std::string& taskId, const std::string& url, const std::string& savePath,
-                     const TaskDetailMap& blocks);
+    Result DownloadFile(const std::string& taskId, const std::string& url,
+                        const std::string& savePath, const TaskDetailMap& blocks);
 
     // Stops the information request and every block request; a stopped downloader starts no
     // further request. Returns 0. Any thread.
@@ -80,9 +88,11 @@ public:
     void SetValidator(const std::string& validator) { m_strValidator = validator; }
     // Least pause between two progress saves of this download (kSaveIntervalMs by default).
     void SetSaveInterval(uint64_t ms) { m_uSaveIntervalMs = ms; }
+    // The clock the save interval is measured on (sysutility::GetTickCounts by default).
+    void SetClock(sysutility::TickSource clock) { m_pClock = clock; }
 
     uint64_t GetFileSize() const { return m_uFileSize; }
-    int GetState() const { return m_nState; }  // -1 running or not started, else the result
+    Result GetState() const { return m_nState; }  // kNone running or not started
     // The URL the blocks fetch (the resolved one after the new-file phase).
     const std::string& GetDownloadUrl() const { return m_strDownloadUrl; }
     // A copy of the blocks with their current byte counts. Any thread.
@@ -97,13 +107,13 @@ public:
     static const uint64_t kSaveIntervalMs = 10000;  // least pause between progress saves
 
 private:
-    int RunBlocks(const std::string& url);
+    Result RunBlocks(const std::string& url);
     void StoreBlocks();  // every block's Current through the block-update hook
 
     int m_nBlockCount;
     uint64_t m_uFileSize = 0;
     uint64_t m_uLastTotal = 0;
-    std::atomic<int> m_nState{-1};
+    std::atomic<Result> m_nState{kNone};
     std::atomic<bool> m_bStop{false};
     std::string m_strTaskID;
     std::string m_strDownloadUrl;
@@ -120,8 +130,8 @@ private:
     // and signal m_BlockEnded, so the wait loop wakes as soon as a block ends.
     std::mutex m_RequestLock;
     std::condition_variable m_BlockEnded;
-    std::map<std::string, WebRequest*> m_Requests;
-    WebRequest* m_pInfoRequest = nullptr;
+    std::map<std::string, std::unique_ptr<WebRequest>> m_Requests;
+    std::unique_ptr<WebRequest> m_pInfoRequest;
 
     void* m_pOwner;
     FileProgressReporter m_pReporter = nullptr;
@@ -134,6 +144,7 @@ private:
     // download keeps its own, so a busy download never takes another one's save.
     uint64_t uStartTime = 0;
     uint64_t m_uSaveIntervalMs = kSaveIntervalMs;
+    sysutility::TickSource m_pClock = sysutility::GetTickCounts;
 };
 
 }  // namespace Net

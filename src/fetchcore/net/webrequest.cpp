@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <strings.h>
@@ -37,10 +38,15 @@ const char* const kUserAgent =
 // libcurl's receive buffer for block downloads: the 16 KiB default costs a read, a callback and
 // a progress sum per 16 KiB; larger chunks also go past the stream buffer without a copy.
 const long kReceiveBufferSize = 256 * 1024;
-const uint64_t kStallMs = 10000;
 // The schemes the engine fetches and follows; pages must not reach other protocols (gopher,
 // dict, file, ...) that libcurl would otherwise speak for them.
 const char* const kWebProtocols = "http,https";
+
+// The request header lines of one attempt, freed with the attempt.
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
 std::string StandardHeaders()
 {
@@ -68,29 +74,29 @@ bool StartsWithNoCase(const char* data, size_t length, const char* prefix)
 WebRequest::WebRequest(const std::string& url, void* owner, const tagProxyParam* proxy)
     : m_strUrl(url), m_pOwner(owner)
 {
-    m_pHandle = curl_easy_init();
+    m_pHandle.reset(curl_easy_init());
     // Without a handle nothing this object offers can work; there is no way to report it.
-    FC_ASSERT(NULL != m_pHandle);
+    FC_ASSERT(m_pHandle != nullptr);
     if (proxy) SetProxy(proxy);
-    curl_easy_setopt(m_pHandle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_HTTPGET, 1L);
     // Block threads and worker threads run transfers at once; libcurl must not use signals.
-    curl_easy_setopt(m_pHandle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_NOSIGNAL, 1L);
     // The header reading below expects HTTP/1 status and header lines as the server sent them.
-    curl_easy_setopt(m_pHandle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(m_pHandle, CURLOPT_PROTOCOLS_STR, kWebProtocols);
-    curl_easy_setopt(m_pHandle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_HTTP_VERSION,
+                     static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_PROTOCOLS_STR, kWebProtocols);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
     m_uProxyGeneration = 0;
     ApplyProxyIfChanged();
-    curl_easy_setopt(m_pHandle, CURLOPT_CONNECTTIMEOUT, 5L);
-    curl_easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_LIMIT, 0L);
-    curl_easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_LOW_SPEED_LIMIT, 0L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_LOW_SPEED_TIME, 10L);
 }
 
 WebRequest::~WebRequest()
 {
     m_bStop = true;
     m_File.Close();
-    if (m_pHandle) curl_easy_cleanup(m_pHandle);
 }
 
 int WebRequest::SetProxy(const tagProxyParam* proxy)
@@ -123,7 +129,7 @@ void WebRequest::ApplyProxyIfChanged()
     }
     // Switching the proxy off leaves the handle's earlier proxy in place (Curlex refuses the
     // empty host); the handle drops it when it is released.
-    if (use) Curlex::SetProxy(m_pHandle, &proxy);
+    if (use) Curlex::SetProxy(m_pHandle.get(), &proxy);
 }
 
 void WebRequest::SetTryCount(int count)
@@ -165,7 +171,7 @@ int WebRequest::GetLastResult() const
 {
     return m_nLastResult;
 }
-int WebRequest::GetWorkState() const
+WebRequest::WorkState WebRequest::GetWorkState() const
 {
     return m_nWorkState;
 }
@@ -239,7 +245,7 @@ int WebRequest::GetRealDownloadUrl(std::string& realUrl, const std::string& url)
             if (location.find("://") == std::string::npos) {
                 // A relative target: libcurl resolves it against the URL just asked for.
                 char* resolved = nullptr;
-                curl_easy_getinfo(m_pHandle, CURLINFO_REDIRECT_URL, &resolved);
+                curl_easy_getinfo(m_pHandle.get(), CURLINFO_REDIRECT_URL, &resolved);
                 if (!resolved) break;
                 location = resolved;
             }
@@ -371,7 +377,7 @@ void WebRequest::TraceAttempt(CURLcode result, long status, int64_t firstByte) c
     if (m_bChanged) outcome += ", file changed on the server";
     if (m_bTooLarge) outcome += ", answer too large";
     curl_off_t bytes = 0;
-    curl_easy_getinfo(m_pHandle, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    curl_easy_getinfo(m_pHandle.get(), CURLINFO_SIZE_DOWNLOAD_T, &bytes);
     myLog.Write("GET %s range %s: %s, %lld bytes", TraceLog::LoggedUrl(m_strCurrentUrl).c_str(),
                 range.c_str(), outcome.c_str(), static_cast<long long>(bytes));
 }
@@ -408,7 +414,7 @@ void WebRequest::SleepInterval() const
 int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::string& headers,
                         const std::string& filePath)
 {
-    m_nWorkState = -1;
+    m_nWorkState = kWorking;
     m_nAttempt = 0;
     m_Mode = mode;
     m_strCurrentUrl = url;
@@ -420,38 +426,38 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         // Nothing connects: the address would reach another protocol's service.
         m_nLastResult = CURLE_UNSUPPORTED_PROTOCOL;
         m_nHttpStatus = 0;
-        m_nWorkState = 1;
+        m_nWorkState = kFailed;
         sysutility::WriteLogInfo("GET %s refused: not http or https",
                                  TraceLog::LoggedUrl(url).c_str());
         return -1;
     }
     ApplyProxyIfChanged();
-    curl_easy_setopt(m_pHandle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_URL, url.c_str());
 
-    curl_easy_setopt(m_pHandle, CURLOPT_HEADERFUNCTION, HeaderCallback);
-    curl_easy_setopt(m_pHandle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(m_pHandle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_HTTPGET, 1L);
     if (mode == GET_INFO_BLOCK) {
         m_bRange = m_nEnd > 0 && m_nStart <= m_nEnd;
-        curl_easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, FileCallback);
-        curl_easy_setopt(m_pHandle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-        curl_easy_setopt(m_pHandle, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(m_pHandle, CURLOPT_TIMEOUT, 0L);
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_WRITEFUNCTION, FileCallback);
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_TIMEOUT, 0L);
     } else {
         m_bRange = false;
         m_strBody.clear();
-        curl_easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, BodyCallback);
-        curl_easy_setopt(m_pHandle, CURLOPT_FOLLOWLOCATION, mode == GET_INFO_PAGE ? 1L : 0L);
-        curl_easy_setopt(m_pHandle, CURLOPT_TIMEOUT, static_cast<long>(m_nTimeout));
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_WRITEFUNCTION, BodyCallback);
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_FOLLOWLOCATION, mode == GET_INFO_PAGE ? 1L : 0L);
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_TIMEOUT, static_cast<long>(m_nTimeout));
     }
-    curl_easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(m_pHandle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_pHandle, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
-    curl_easy_setopt(m_pHandle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_LIMIT, 0L);
-    curl_easy_setopt(m_pHandle, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_CONNECTTIMEOUT, 15L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_LOW_SPEED_LIMIT, 0L);
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_LOW_SPEED_TIME, 10L);
 
     m_uExpectedLength = 0;
     if (m_bRange && mode == GET_INFO_BLOCK) m_uExpectedLength = m_nEnd - m_nStart;
@@ -472,7 +478,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
 
         if (mode == GET_INFO_BLOCK) {
             if (!m_File.IsOpen() && !OpenFile(filePath)) {
-                m_nWorkState = 1;
+                m_nWorkState = kFailed;
                 break;
             }
             // Without a range every attempt receives the whole body again, so it is written
@@ -481,27 +487,35 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
             m_File.Seek(m_nStart);
         }
 
-        curl_slist* list = nullptr;
+        HeaderList list;
+        // A failed append leaves the list as it was (and still owned).
+        auto append = [&list](const std::string& line) {
+            if (curl_slist* head = curl_slist_append(list.get(), line.c_str())) {
+                list.release();
+                list.reset(head);
+            }
+        };
         if (mode == GET_INFO_BLOCK && m_bRange) {
             const std::string range =
                 "Range: bytes=" + std::to_string(m_nStart) + "-" + std::to_string(m_nEnd);
-            list = curl_slist_append(list, range.c_str());
+            append(range);
             if (!m_strIfRange.empty()) {
-                list = curl_slist_append(list, ("If-Range: " + m_strIfRange).c_str());
+                append("If-Range: " + m_strIfRange);
             }
         }
         std::string::size_type from = 0;
         while (from < headers.size()) {
             auto to = headers.find("\r\n", from);
             if (to == std::string::npos) to = headers.size();
-            if (to > from) list = curl_slist_append(list, headers.substr(from, to - from).c_str());
+            if (to > from) append(headers.substr(from, to - from));
             from = to + 2;
         }
-        curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, list);
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_HTTPHEADER, list.get());
 
         if (m_bStop) {
-            curl_slist_free_all(list);
-            m_nWorkState = 2;
+            curl_easy_setopt(m_pHandle.get(), CURLOPT_HTTPHEADER,
+                             static_cast<curl_slist*>(nullptr));
+            m_nWorkState = kStopped;
             break;
         }
 
@@ -513,7 +527,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         m_nContentRangeTotal = -1;
         m_nAttemptFirst = m_nStart;
         m_nAttemptBytes = 0;
-        CURLcode result = curl_easy_perform(m_pHandle);
+        CURLcode result = curl_easy_perform(m_pHandle.get());
         // A header inspection stops reading at the body on purpose; that is a complete answer.
         if (mode == GET_INFO_HEADER && m_bHeaderCut && result == CURLE_WRITE_ERROR) {
             result = CURLE_OK;
@@ -524,19 +538,18 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
             CountStored(m_nFileError == 0);
         }
         long status = 0;
-        curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(m_pHandle.get(), CURLINFO_RESPONSE_CODE, &status);
         m_nLastResult = result;
         m_nHttpStatus = static_cast<int>(status);
-        curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-        curl_slist_free_all(list);
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
         TraceAttempt(result, status, m_nAttemptFirst);
 
         if (m_bStop) {
-            m_nWorkState = 2;
+            m_nWorkState = kStopped;
             break;
         }
         if (m_nFileError == 0 && AttemptSucceeded()) {
-            m_nWorkState = 0;
+            m_nWorkState = kSucceeded;
             ok = true;
             break;
         }
@@ -544,11 +557,11 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         // Another answer would not differ: the server's file changed (the caller starts
         // afresh), or the answer is beyond what a page may hold.
         if (m_bChanged || m_bTooLarge) {
-            m_nWorkState = 1;
+            m_nWorkState = kFailed;
             break;
         }
         if (++m_nAttempt >= m_nTryCount) {
-            m_nWorkState = 1;
+            m_nWorkState = kFailed;
             break;
         }
         sysutility::WriteLogInfo("retry %d of %d for %s in %d s", m_nAttempt + 1, m_nTryCount,
@@ -562,7 +575,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
                                  std::strerror(m_nFileError));
         if (ok) {
             ok = false;
-            m_nWorkState = 1;
+            m_nWorkState = kFailed;
         }
     }
     return ok ? 1 : -1;
@@ -627,7 +640,7 @@ size_t WebRequest::FileCallback(char* data, size_t size, size_t count, void* req
     // range and still answer a later ranged request with 200 and the whole body; written at
     // this block's offset it would overwrite its neighbours. An error page is no content either.
     long status = 0;
-    curl_easy_getinfo(self->m_pHandle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(self->m_pHandle.get(), CURLINFO_RESPONSE_CODE, &status);
     bool wanted = self->m_bRange ? status == 206 : (status == 200 || status == 206);
     // With If-Range, a 200 says the server's file is no longer the one the blocks belong to.
     if (self->m_bRange && status == 200 && !self->m_strIfRange.empty()) self->m_bChanged = true;
@@ -642,7 +655,7 @@ size_t WebRequest::FileCallback(char* data, size_t size, size_t count, void* req
         int64_t answerTotal = self->m_nContentRangeTotal;
         if (!self->m_bRange) {
             curl_off_t length = -1;
-            curl_easy_getinfo(self->m_pHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            curl_easy_getinfo(self->m_pHandle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             answerTotal = status == 200 ? static_cast<int64_t>(length) : -1;
         }
         if (answerTotal >= 0 && static_cast<uint64_t>(answerTotal) != self->m_uExpectedTotal) {
@@ -691,8 +704,9 @@ int WebRequest::ProgressCallback(void* request, curl_off_t total, curl_off_t now
     if (!self->m_bStall) {
         self->m_bStall = true;
         self->m_uStallTime = tick;
-    } else if (tick - self->m_uStallTime >= kStallMs) {
-        // Nothing arrived for 10 s: abort; the attempt counts as failed and may be retried.
+    } else if (tick - self->m_uStallTime >= self->m_uStallLimitMs) {
+        // Nothing arrived for the stall limit: abort; the attempt counts as failed and may be
+        // retried.
         self->m_bStall = false;
         self->m_uLastBytes = 0;
         return 1;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -37,11 +38,11 @@ typedef int (*BlockProgressHook)(void* owner, const std::string& blockId, uint64
 // One libcurl easy handle and the engine's three kinds of HTTP work on it: a page fetch, a
 // header inspection (redirects, size, range support) and a block download into a file.
 // Every operation retries (3 attempts, 1 s apart) and aborts a transfer that received nothing
-// for 10 s. Only http and https addresses are fetched, and only http and https redirects are
-// followed (IsWebAddress); every other address fails at once without a connection. One object
-// serves one operation at a time; the synchronous ones run on the caller's thread, Blockdownload on
-// a detached thread of its own, and the object must outlive that thread (wait for HasFinish before
-// deleting it).
+// for 10 s (SetTryCount, SetInterval, SetStallLimit; intervals on the monotonic clock). Only http
+// and https addresses are fetched, and only http and https redirects are followed (IsWebAddress);
+// every other address fails at once without a connection. One object serves one operation at a
+// time; the synchronous ones run on the caller's thread, Blockdownload on a detached thread of its
+// own, and the object must outlive that thread (wait for HasFinish before deleting it).
 class WebRequest {
 public:
     // proxy, when given, is applied process-wide first (as SetProxy). The handle then takes
@@ -81,10 +82,12 @@ public:
     // True when no operation runs. Any thread.
     bool HasFinish() const;
 
-    int GetHttpStatus() const;     // status of the last attempt; -1 before any
-    int GetLastResult() const;     // libcurl result of the last attempt; CURL_LAST before any
-    int GetWorkState() const;      // -1 not finished, 0 success, 1 failure, 2 stopped
-    uint64_t GetFileSize() const;  // size found by GetRealDownloadUrl; 0 when unknown
+    int GetHttpStatus() const;  // status of the last attempt; -1 before any
+    int GetLastResult() const;  // libcurl result of the last attempt; CURL_LAST before any
+    // How the last operation ended.
+    enum WorkState { kWorking = -1, kSucceeded = 0, kFailed = 1, kStopped = 2 };
+    WorkState GetWorkState() const;  // kWorking until the operation ends
+    uint64_t GetFileSize() const;    // size found by GetRealDownloadUrl; 0 when unknown
     // The validator of the answer GetRealDownloadUrl accepted: its strong ETag, else its
     // Last-Modified date, else "" (the server sent none).
     const std::string& GetValidator() const { return m_strValidator; }
@@ -108,6 +111,10 @@ public:
     // Attempts per operation (1..999, default 3) and the pause between them (0..5 s, default 1).
     void SetTryCount(int count);
     void SetInterval(int seconds);
+    // How long a transfer may receive nothing before the attempt is aborted (and maybe retried);
+    // kStallLimitMs by default. libcurl looks in about once a second while nothing arrives, so a
+    // limit under a second ends a stalled attempt after about a second. Set before an operation.
+    void SetStallLimit(uint64_t ms) { m_uStallLimitMs = ms; }
 
     // Lets a block downloader sleep until a block ends: when the block thread finishes, it
     // clears the running flag and notifies signal while holding lock. Set before Blockdownload.
@@ -125,6 +132,7 @@ public:
     void SetValidator(const std::string& validator) { m_strIfRange = validator; }
 
     static const int kMaxRedirectRounds = 10;
+    static const uint64_t kStallLimitMs = 10000;
     // Largest page or header answer kept in memory; a larger one fails the fetch.
     static const size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 
@@ -157,7 +165,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
     bool m_bRange = false;
-    std::atomic<int> m_nWorkState{-1};
+    std::atomic<WorkState> m_nWorkState{kWorking};
     int64_t m_nStart = 0;
     int64_t m_nEnd = 0;
     uint64_t m_uFileSize = 0;
@@ -169,6 +177,7 @@ private:
     pthread_t m_Thread{};
     uint64_t m_uLastBytes = 0;
     uint64_t m_uStallTime = 0;
+    uint64_t m_uStallLimitMs = kStallLimitMs;
     uint64_t m_uExpectedLength = 0;
     std::atomic<int> m_nLastResult{CURL_LAST};
     std::atomic<int> m_nHttpStatus{-1};
@@ -176,7 +185,10 @@ private:
     BlockProgressHook m_pHook = nullptr;
     BlockFile m_File;  // the block's target file; block thread only
     void* m_pOwner = nullptr;
-    CURL* m_pHandle = nullptr;
+    struct EasyCleanup {
+        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    };
+    std::unique_ptr<CURL, EasyCleanup> m_pHandle;
 
     // A whole-body block restarts at its first byte on every attempt; only bytes beyond the
     // furthest point any attempt reached are new (reported, and they renew the retry budget).

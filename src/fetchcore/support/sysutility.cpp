@@ -1,6 +1,7 @@
 #include "fetchcore/support/sysutility.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -8,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "fetchcore/support/assertion.h"
@@ -137,9 +137,11 @@ std::string GetCurrentPath(bool withDelimiter)
 
 uint64_t GetTickCounts()
 {
-    struct timeval now;
-    ::gettimeofday(&now, nullptr);
-    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_usec) / 1000u;
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    // Callers keep 0 for "not started yet"; the clock's origin may lie less than 1 ms back.
+    return static_cast<uint64_t>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) +
+           1;
 }
 
 double Round(double x, unsigned digits, bool halfAwayFromZero)

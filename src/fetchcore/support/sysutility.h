@@ -49,8 +49,14 @@ std::string IncludeTrailingUrlDelimiter(const std::string& url);
 // "" when the path holds no "/".
 std::string GetCurrentPath(bool withDelimiter);
 
-// Wall-clock milliseconds from the time-of-day clock; subtract two readings for an interval.
+// Milliseconds of the monotonic clock, counted from an arbitrary origin and never 0: subtract two
+// readings for an interval. A step of the wall clock (a time sync, the user setting the date)
+// does not move it, so no interval jumps or goes negative.
 uint64_t GetTickCounts();
+
+// A source of GetTickCounts readings. Objects that time intervals take one, so a test can step
+// their time by hand instead of sleeping.
+typedef uint64_t (*TickSource)();
 
 // x to `digits` decimals: half away from zero with the flag, else truncated toward zero.
 double Round(double x, unsigned digits, bool halfAwayFromZero);

@@ -12,6 +12,7 @@
 #include "fetchcore/db/resumedbinfo.h"
 #include "fetchcore/db/sqlitedbhelper.h"
 #include "fetchcore/db/taskdetail.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -19,15 +20,14 @@ class ResumeDbTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/resumedb-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = testsupport::Sandbox::Make("resumedb");
+        ASSERT_FALSE(dir.empty());
         ASSERT_EQ(ResumeDBInfo::InitDataBase(dir + "/downloader.db"), 0);
     }
     void TearDown() override
     {
         EXPECT_EQ(ResumeDBInfo::DataBaseCleanup(), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        testsupport::Sandbox::Remove(dir);
     }
 
     static int CountRows(const char* table)

@@ -12,6 +12,8 @@
 
 #include "fetchcore/engine/downloadfactory.h"
 #include "fetchcore/engine/requestdownload.h"
+#include "records.h"
+#include "sandbox.h"
 #include "tests/fetchcore/engine/staterecorder.h"
 
 namespace {
@@ -19,40 +21,19 @@ namespace {
 using testing_engine::StateEvent;
 using testing_engine::StateRecorder;
 
-tagTaskInfo Task(const char* id, const char* url, int mode = 0)
-{
-    tagTaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    std::strncpy(task.szTaskID, id, sizeof(task.szTaskID) - 1);
-    std::strncpy(task.szWebUrl, url, sizeof(task.szWebUrl) - 1);
-    task.nDownloadMode = mode;
-    return task;
-}
-
-tagProxyParam Proxy(const char* host, int port)
-{
-    tagProxyParam proxy;
-    std::memset(&proxy, 0, sizeof(proxy));
-    proxy.nProxyType = 0;
-    proxy.nPort = port;
-    std::strncpy(proxy.szHost, host, sizeof(proxy.szHost) - 1);
-    return proxy;
-}
-
 class EngineInterface : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/fetchcore-engine-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = testsupport::Sandbox::Make("fetchcore-engine");
+        ASSERT_FALSE(folder.empty());
         env = recorder.Environment(folder);
         ASSERT_EQ(DownloadInit(&env, nullptr), 1);
     }
     void TearDown() override
     {
         EXPECT_EQ(DownloadCleanup(), 0);
-        std::system(("rm -rf '" + folder + "'").c_str());
+        testsupport::Sandbox::Remove(folder);
     }
 
     StateRecorder recorder;
@@ -77,7 +58,7 @@ TEST_F(EngineInterface, RefusedRequestsAnswerSevenOnTheCallersThread)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         recorder.Clear();
-        tagTaskInfo task = Task("REFUSED", r.url);
+        tagTaskInfo task = testsupport::TaskRecord("REFUSED", r.url);
         EXPECT_EQ(DownloadRequest(r.nullTask ? nullptr : &task), nullptr);
         const std::vector<StateEvent> events = recorder.Events();
         ASSERT_EQ(events.size(), 1u);
@@ -91,7 +72,7 @@ TEST_F(EngineInterface, RefusedRequestsAnswerSevenOnTheCallersThread)
 TEST_F(EngineInterface, SiteWithoutParserFailsOnTheWorker)
 {
     // Exactly ten characters: long enough, and a recognised site that has no parser.
-    tagTaskInfo task = Task("VIMEO", "vimeo.com/");
+    tagTaskInfo task = testsupport::TaskRecord("VIMEO", "vimeo.com/");
     void* handle = DownloadRequest(&task);
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(recorder.WaitFor(DOWNLOAD_STATE_DOWNLOAD_FAIL));
@@ -108,17 +89,17 @@ TEST_F(EngineInterface, SiteWithoutParserFailsOnTheWorker)
 TEST_F(EngineInterface, ProxyRecordsFollowTheHostLengthRule)
 {
     EXPECT_EQ(DownloadSetProxyParam(nullptr), -1);
-    tagProxyParam shortHost = Proxy("ab", 8080);
+    tagProxyParam shortHost = testsupport::ProxyRecord("ab", 8080);
     EXPECT_EQ(DownloadSetProxyParam(&shortHost), 1);
     EXPECT_EQ(download::Factory::instance().Proxy().nProxyType, -1);
     EXPECT_TRUE(download::Factory::instance().ProxyChanged());
 
-    tagProxyParam threeChars = Proxy("abc", 8080);
+    tagProxyParam threeChars = testsupport::ProxyRecord("abc", 8080);
     EXPECT_EQ(DownloadSetProxyParam(&threeChars), 1);
     EXPECT_EQ(download::Factory::instance().Proxy().nProxyType, 0);
     EXPECT_EQ(download::Factory::instance().Proxy().nPort, 8080);
 
-    tagProxyParam off = Proxy("abc", 8080);
+    tagProxyParam off = testsupport::ProxyRecord("abc", 8080);
     off.nProxyType = -1;
     EXPECT_EQ(DownloadSetProxyParam(&off), 1);
     EXPECT_EQ(download::Factory::instance().Proxy().nProxyType, -1);
@@ -126,14 +107,14 @@ TEST_F(EngineInterface, ProxyRecordsFollowTheHostLengthRule)
 
 TEST_F(EngineInterface, ProxyRecordsWithAnUnterminatedTextAreRefused)
 {
-    tagProxyParam good = Proxy("good.proxy.test", 3128);
+    tagProxyParam good = testsupport::ProxyRecord("good.proxy.test", 3128);
     ASSERT_EQ(DownloadSetProxyParam(&good), 1);
     struct Row {
         const char* name;
         char* field;
         size_t size;
     };
-    tagProxyParam bad = Proxy("bad.proxy.test", 8080);
+    tagProxyParam bad = testsupport::ProxyRecord("bad.proxy.test", 8080);
     std::strcpy(bad.szUser, "user");
     const Row rows[] = {
         {"host fills its field", bad.szHost, sizeof bad.szHost},
@@ -182,7 +163,7 @@ TEST_F(EngineInterface, UnwritableDataFolderLeavesTheEngineWithoutResume)
     EXPECT_FALSE(download::Factory::instance().ResumeDatabaseOpen());
 
     // Requests still run and report.
-    tagTaskInfo task = Task("VIMEO", "http://vimeo.com/1");
+    tagTaskInfo task = testsupport::TaskRecord("VIMEO", "http://vimeo.com/1");
     void* handle = DownloadRequest(&task);
     ASSERT_NE(handle, nullptr);
     EXPECT_TRUE(other.WaitFor(DOWNLOAD_STATE_DOWNLOAD_FAIL));

@@ -19,6 +19,7 @@
 #include "fetchcore/engine/downloadfactory.h"
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/support/tracelog.h"
+#include "records.h"
 #include "tests/fetchcore/engine/staterecorder.h"
 #include "tests/fetchcore/net/filelimit.h"
 #include "tests/fetchcore/net/loopback.h"
@@ -73,16 +74,6 @@ std::string ServiceAnswer(const std::string& title, const std::string& thumb,
 std::string Signed(const std::string& video, const std::string& sig = "SIG22")
 {
     return video + "&signature=" + sig;
-}
-
-tagTaskInfo Task(const std::string& id, const std::string& url, int mode = 0)
-{
-    tagTaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    std::snprintf(task.szTaskID, sizeof(task.szTaskID), "%s", id.c_str());
-    std::snprintf(task.szWebUrl, sizeof(task.szWebUrl), "%s", url.c_str());
-    task.nDownloadMode = mode;
-    return task;
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> texts)
@@ -147,7 +138,7 @@ protected:
                                 const std::string& url = kWatch)
     {
         recorder.Clear();
-        tagTaskInfo task = Task(id, url, mode);
+        tagTaskInfo task = testsupport::TaskRecord(id, url, mode);
         void* handle = DownloadRequest(&task);
         EXPECT_NE(handle, nullptr);
         if (handle == nullptr) return recorder.Events();
@@ -335,7 +326,7 @@ TEST_F(EngineLoopback, StopDuringTheParserReportsNothing)
     stalled.stallSeconds = 30;
     ASSERT_TRUE(server.SetRoute(stalled));
 
-    tagTaskInfo task = Task("S1", kWatch);
+    tagTaskInfo task = testsupport::TaskRecord("S1", kWatch);
     void* handle = DownloadRequest(&task);
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(testnet::WaitFor([&] { return Requested("get_video_info"); }));
@@ -348,7 +339,7 @@ TEST_F(EngineLoopback, StoppedDownloadResumesFromItsBlocks)
     Serve(kInfo, ServiceAnswer("Clip", "", kMedia));
     ServeVideo(kVideoSeed, kVideoSize, 200000);
 
-    tagTaskInfo task = Task("R1", kWatch);
+    tagTaskInfo task = testsupport::TaskRecord("R1", kWatch);
     void* handle = DownloadRequest(&task);
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(recorder.WaitFor(DOWNLOAD_STATE_PROGRESS));
@@ -426,7 +417,7 @@ TEST_F(EngineLoopback, FreshRunOverABlocklessRowTakesItsAddresses)
     DownloadingTask row("N2", kWatch, Signed(kMedia), old, 1, kVideoSize, 1);
     ASSERT_EQ(DownloadingTask::AddRowEvent(nullptr, &row), 0);
 
-    tagTaskInfo task = Task("N2", kWatch);
+    tagTaskInfo task = testsupport::TaskRecord("N2", kWatch);
     void* handle = DownloadRequest(&task);
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(recorder.WaitFor(DOWNLOAD_STATE_PROGRESS));
@@ -536,7 +527,7 @@ TEST_F(EngineLoopback, RunningRequestKeepsTheEnvironmentItStartedWith)
 {
     Serve(kInfo, ServiceAnswer("Clip", "", kMedia));
     ServeVideo(kVideoSeed, kVideoSize, 600000);
-    tagTaskInfo task = Task("V1", kWatch);
+    tagTaskInfo task = testsupport::TaskRecord("V1", kWatch);
     void* handle = DownloadRequest(&task);
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(recorder.WaitFor(DOWNLOAD_STATE_DOWNLOAD_START));

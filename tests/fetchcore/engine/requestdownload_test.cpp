@@ -7,22 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "records.h"
 #include "tests/fetchcore/engine/staterecorder.h"
 
 namespace {
 
 using testing_engine::StateEvent;
 using testing_engine::StateRecorder;
-
-tagTaskInfo Task(const char* id, const char* url, int mode = 0)
-{
-    tagTaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    std::strncpy(task.szTaskID, id, sizeof(task.szTaskID) - 1);
-    std::strncpy(task.szWebUrl, url, sizeof(task.szWebUrl) - 1);
-    task.nDownloadMode = mode;
-    return task;
-}
 
 class ProgressReporter : public ::testing::Test {
 protected:
@@ -34,7 +25,7 @@ protected:
 
     StateRecorder recorder;
     tagEnvironmentData env;
-    tagTaskInfo task = Task("T1", "http://www.youtube.com/watch?v=x");
+    tagTaskInfo task = testsupport::TaskRecord("T1", "http://www.youtube.com/watch?v=x");
 };
 
 TEST_F(ProgressReporter, SizeAndStartComeOnceThenTheFullFileAtOnce)
@@ -106,6 +97,65 @@ TEST_F(ProgressReporter, ThreeBlockThreadsReportInOrder)
     EXPECT_EQ(lastPercent, 100);
 }
 
+uint64_t g_now = 0;
+uint64_t FakeNow()
+{
+    return g_now;
+}
+
+TEST_F(ProgressReporter, PercentAndSpeedComeOncePerTickOfTheRequestsClock)
+{
+    struct Step {
+        const char* name;
+        uint64_t at;
+        uint64_t bytes;
+        std::vector<int> codes;
+        double value;  // of the last code (0 for a text)
+    };
+    const uint64_t tick = RequestDownload::kReportTickMs;
+    const Step steps[] = {
+        {"size and start", 5000, 100, {DOWNLOAD_STATE_FILE_SIZE, DOWNLOAD_STATE_DOWNLOAD_START}, 0},
+        {"the percent tick starts", 5000, 200, {}, 0},
+        {"the speed window starts", 4999 + tick, 300, {}, 0},
+        {"one tick after the first", 5000 + tick, 400, {DOWNLOAD_STATE_PROGRESS}, 4},
+        {"one window: 200 bytes", 4999 + 2 * tick, 500, {DOWNLOAD_STATE_SPEED}, 200},
+        {"same speed is not repeated", 4999 + 3 * tick, 700, {DOWNLOAD_STATE_PROGRESS}, 7},
+        {"the last byte at once", 5000 + 3 * tick, 10000, {DOWNLOAD_STATE_PROGRESS}, 100},
+    };
+    RequestDownload request(&task, WEBSITE_YOUTUBE);
+    request.SetClock(FakeNow);
+    size_t seen = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_now = step.at;
+        EXPECT_EQ(RequestDownload::ProgessFunction(&request, 10000, step.bytes), 0);
+        const std::vector<StateEvent> events = recorder.Events();
+        std::vector<int> codes;
+        for (size_t i = seen; i < events.size(); ++i) codes.push_back(events[i].code);
+        EXPECT_EQ(codes, step.codes);
+        if (!step.codes.empty() && events.size() > seen) {
+            EXPECT_EQ(events.back().value, step.value);
+        }
+        seen = events.size();
+    }
+}
+
+TEST_F(ProgressReporter, ASetTickIsTheLeastPauseBetweenPercents)
+{
+    RequestDownload request(&task, WEBSITE_YOUTUBE);
+    request.SetClock(FakeNow);
+    request.SetReportTick(250);
+    g_now = 100;
+    RequestDownload::ProgessFunction(&request, 10000, 100);
+    RequestDownload::ProgessFunction(&request, 10000, 200);
+    g_now = 349;
+    RequestDownload::ProgessFunction(&request, 10000, 300);
+    EXPECT_EQ(recorder.Codes(), (std::vector<int>{13, 3}));
+    g_now = 350;
+    RequestDownload::ProgessFunction(&request, 10000, 400);
+    EXPECT_EQ(recorder.Codes(), (std::vector<int>{13, 3, 5}));
+}
+
 TEST(RequestDownloadEnvironment, ThreadNumberIsAlwaysThree)
 {
     StateRecorder recorder;
@@ -118,7 +168,7 @@ TEST(RequestDownloadEnvironment, ThreadNumberIsAlwaysThree)
 
 TEST(RequestDownloadDeathTest, CallerErrors)
 {
-    const tagTaskInfo shortUrl = Task("T", "vimeo.com");
+    const tagTaskInfo shortUrl = testsupport::TaskRecord("T", "vimeo.com");
     EXPECT_DEATH(RequestDownload(nullptr, WEBSITE_YOUTUBE), "NULL != task");
     EXPECT_DEATH(RequestDownload(&shortUrl, WEBSITE_VIMEO), "> 9");
 }

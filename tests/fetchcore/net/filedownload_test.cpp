@@ -50,6 +50,21 @@ uint64_t LastTotal(Progress& progress)
     return progress.totals.empty() ? 0 : progress.totals.back();
 }
 
+// A clock the test steps by hand.
+uint64_t g_now = 1000;
+uint64_t FakeNow()
+{
+    return g_now;
+}
+
+// Every block save as "id=current", in order.
+std::vector<std::string> g_saves;
+int RecordSave(void*, TaskDetail* block)
+{
+    g_saves.push_back(block->strSerialID + "=" + std::to_string(block->uCurrent));
+    return 0;
+}
+
 class FileDownloadTest : public testnet::LoopbackTest {
 protected:
     void SetUp() override
@@ -545,6 +560,45 @@ TEST_F(FileDownloadTest, EachDownloadKeepsItsOwnSaveTime)
                                  std::chrono::seconds(15)));
     for (auto& download : downloads) download->StopDownload();
     for (auto& thread : threads) thread.join();
+}
+
+TEST(FileDownloadSaves, AllBlocksAreSavedByTheFirstReportAfterTheInterval)
+{
+    g_now = 1000;
+    g_saves.clear();
+    FileDownload download("T", "http://127.0.0.1:9/f", "", 2, nullptr);
+    download.SetDatabaseHooks(nullptr, nullptr, RecordSave);
+    download.SetClock(FakeNow);
+    // Two complete blocks: the phase requests nothing and leaves them in the map.
+    TaskDetailMap blocks;
+    blocks["T_0"] = TaskDetail("T_0", "T", 0, 100, 99);
+    blocks["T_1"] = TaskDetail("T_1", "T", 100, 100, 199);
+    ASSERT_EQ(download.DownloadFile("T", "http://127.0.0.1:9/f", "/nonexistent/f", blocks),
+              FileDownload::kSuccess);
+    ASSERT_TRUE(g_saves.empty());
+
+    const uint64_t interval = FileDownload::kSaveIntervalMs;
+    struct Step {
+        const char* name;
+        uint64_t at;
+        const char* block;
+        std::vector<std::string> saves;  // what this report saved
+    };
+    const Step steps[] = {
+        {"the first report starts the interval", 1000, "T_0", {}},
+        {"exactly the interval later", 1000 + interval, "T_1", {}},
+        {"past it: every block", 1001 + interval, "T_1", {"T_0=101", "T_1=102"}},
+        {"right after a save", 1002 + interval, "T_0", {}},
+        {"the interval counts from the save", 1001 + 2 * interval, "T_0", {}},
+        {"past it again", 1002 + 2 * interval, "T_1", {"T_0=103", "T_1=103"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_saves.clear();
+        g_now = step.at;
+        EXPECT_EQ(FileDownload::ProgessFunction(&download, step.block, 0, 1), 0);
+        EXPECT_EQ(g_saves, step.saves);
+    }
 }
 
 }  // namespace

@@ -19,18 +19,14 @@
 #include "fetchcore/download_inf.h"
 #include "fetchcore/net/webrequest.h"
 #include "fixtureserver.h"
+#include "records.h"
+#include "sandbox.h"
 
 namespace testnet {
 
 inline tagProxyParam ProxyTo(int port, const char* user = "", const char* password = "")
 {
-    tagProxyParam proxy{};
-    proxy.nProxyType = 0;  // HTTP proxy
-    proxy.nPort = port;
-    std::snprintf(proxy.szHost, sizeof proxy.szHost, "%s", "127.0.0.1");
-    std::snprintf(proxy.szUser, sizeof proxy.szUser, "%s", user);
-    std::snprintf(proxy.szPassword, sizeof proxy.szPassword, "%s", password);
-    return proxy;
+    return testsupport::ProxyRecord("127.0.0.1", port, user, password);
 }
 
 inline tagProxyParam NoProxy()
@@ -91,15 +87,14 @@ protected:
         server.ConfineEnvironment();
         const tagProxyParam proxy = ProxyTo(server.Port());
         System::Net::WebRequest::SetProxy(&proxy);
-        char folder[] = "/tmp/fetchcore-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = testsupport::Sandbox::Make("fetchcore");
+        ASSERT_FALSE(dir.empty());
     }
 
     void TearDown() override
     {
         server.Stop();
-        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+        testsupport::Sandbox::Remove(dir);
     }
 
     // An address only the proxy can answer: the .test domain never resolves.

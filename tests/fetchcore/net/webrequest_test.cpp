@@ -309,16 +309,21 @@ TEST_F(WebRequestTest, StalledBlockIsAbortedAndResumedBehindItsLastByte)
     route.seed = 8;
     route.size = 300000;
     route.stallAfter = 100000;
-    route.stallSeconds = 12;
+    route.stallSeconds = 20;
     route.faultTo = 1;
     ASSERT_TRUE(server.SetRoute(route));
     const std::string path = Path("file");
     ASSERT_EQ(sysutility::CreateNewFileWithSize(path, 300000), 1);
 
     WebRequest request(Remote("/file"), &count, nullptr);
+    request.SetStallLimit(200);
+    request.SetInterval(0);
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(RunBlock(request, "", path, 0, 299999), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    // The limit, not the server's pause, ended the first attempt.
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(took, std::chrono::milliseconds(200));
+    EXPECT_LT(took, std::chrono::seconds(10));
     const auto gets = Gets();
     ASSERT_EQ(gets.size(), 2u);
     EXPECT_EQ(gets[1].range, "bytes=100000-299999");

@@ -1,5 +1,6 @@
 #include "fetchcore/support/sysutility.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -14,24 +15,16 @@
 #include <unistd.h>
 
 #include "fetchcore/net/blockfile.h"
+#include "sandbox.h"
 #include "tests/fetchcore/net/filelimit.h"
 
 namespace {
 
 // A fresh folder under the system's temporary folder, removed with its files afterwards.
-class TempDir {
+class TempDir : public testsupport::Sandbox {
 public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/fetchcore-sysutility-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
+    TempDir() : Sandbox("fetchcore-sysutility") {}
+    std::string File(const std::string& name) const { return Path(name); }
 };
 
 std::string ReadAll(const std::string& path)
@@ -239,18 +232,18 @@ TEST(Sysutility, Round)
     }
 }
 
-TEST(Sysutility, GetTickCountsIsWallClockMilliseconds)
+TEST(Sysutility, GetTickCountsIsTheMonotonicClockInMilliseconds)
 {
-    struct timeval now;
-    ::gettimeofday(&now, nullptr);
-    const uint64_t before = static_cast<uint64_t>(now.tv_sec) * 1000;
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    const uint64_t before =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
     const uint64_t first = sysutility::GetTickCounts();
     ::usleep(20000);
     const uint64_t second = sysutility::GetTickCounts();
+    EXPECT_NE(first, 0u);  // 0 stays free for "not started"
     EXPECT_GE(first, before);
     EXPECT_LT(first - before, 5000u);
     EXPECT_GE(second - first, 20u);
-    EXPECT_GT(first, 1u << 31);  // seconds times 1000 in 64 bits, beyond any 32-bit wrap
 }
 
 TEST(SysutilityDeathTest, CallerErrors)

@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -190,6 +191,8 @@ private:
     bool DeleteTask(const QString& key);
     bool DeleteTask2(const QString& key);
     int GetTaskIndex(const QString& key) const;
+    // Entries of m_DownList (m_lock held).
+    int RunningCount() const { return static_cast<int>(m_DownList.size()); }
     void ReleaseRequest(void* handle);
     void OnState(const QString& key, int code, const tagStatePayload* payload);
     static CXMLInfo* info(void* p) { return static_cast<CXMLInfo*>(p); }
@@ -205,10 +208,10 @@ private:
     // the process-wide stop-all flag, m_destroyNow and m_nLockDepth. Re-entrant because
     // DownloadRequest may call StateCallback on the same thread before it returns.
     std::recursive_mutex m_lock;
-    CXMLHistory* m_pHistory;
+    std::unique_ptr<CXMLHistory> m_pHistory;
     int m_nDownThreadNum;
     QStringList m_WaitList;
-    QList<TMD5*> m_DownList;
+    std::vector<std::unique_ptr<TMD5>> m_DownList;
     std::vector<void*> m_destroyNow;  // destroyed by the caller's thread once m_lock is free
     int m_nLockDepth = 0;
     bool m_bRefusedByStopAll = false;  // the last DownVideoInfo was refused by the stop-all flag

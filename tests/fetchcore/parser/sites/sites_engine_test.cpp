@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fetchcore/download_inf.h"
+#include "records.h"
 #include "tests/fetchcore/engine/staterecorder.h"
 #include "tests/fetchcore/net/loopback.h"
 #include "tests/fetchcore/parser/cannedparser.h"
@@ -60,10 +61,7 @@ protected:
     // Runs one task to its final code; returns its events.
     std::vector<StateEvent> Run(const std::string& taskId, const std::string& url)
     {
-        tagTaskInfo task;
-        std::memset(&task, 0, sizeof(task));
-        std::snprintf(task.szTaskID, sizeof task.szTaskID, "%s", taskId.c_str());
-        std::snprintf(task.szWebUrl, sizeof task.szWebUrl, "%s", url.c_str());
+        tagTaskInfo task = testsupport::TaskRecord(taskId, url);
         void* handle = DownloadRequest(&task);
         EXPECT_NE(handle, nullptr);
         if (handle == nullptr) return {};
