@@ -53,9 +53,28 @@ endfunction()
 # tovaro finds update and its res/ folder beside itself.
 set(TOVARO_RUNTIME_DIR ${PROJECT_BINARY_DIR}/bin)
 
+# tovaro_private_root(<target> <internals>), called from a library's folder: the folder's own headers for the
+# target's sources, spelled from src/ ("fetchcore/net/webrequest.h") as everywhere else. The root is
+# a folder of the build holding one link, <folder> -> src/<folder>, so it opens that folder alone:
+# the other libraries stay reachable only through their include/. <target>_internals hands the
+# same root to whoever must reach inside (the library's tests, a fuzz target), so CMake shows who
+# does; a library adds to it the third-party headers its private headers need.
+function(tovaro_private_root target internals)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/private)
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PRIVATE ${root})
+  add_library(${internals} INTERFACE)
+  target_include_directories(${internals} INTERFACE ${root})
+endfunction()
+
 # tovaro_static_library(<name> [QT]), called from the library's folder: a static library of every
 # source under the folder except main.cpp. Its exported headers live in <dir>/include/<name>/;
-# the folder itself is a private include root. Programs and test executables link it.
+# its other headers are seen by its own sources (and through <name>_internals, which also keeps
+# the folder's bare "globals.h" spelling), never through the library. Programs and test
+# executables link it.
 function(tovaro_static_library name)
   cmake_parse_arguments(arg "QT" "" "" ${ARGN})
   tovaro_folder_sources(sources ${arg_QT})
@@ -63,7 +82,9 @@ function(tovaro_static_library name)
   tovaro_qt_autogen(${name} ${arg_QT})
   target_include_directories(${name}
       PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
+      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  tovaro_private_root(${name} ${name}_internals)
+  target_include_directories(${name}_internals INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE TOVARO_APP_ID="${TOVARO_APP_ID}")
 endfunction()
 
@@ -77,9 +98,10 @@ function(tovaro_program name)
 endfunction()
 
 # tovaro_shared_library(<name>), called from the library's folder.
-# Builds <name>_obj, an OBJECT library of every source under the folder (tests link it to reach
-# the internals), and the shared library <name> made of those objects, exporting only what the
-# generated <NAME>_EXPORT macro marks. Exported headers live in <dir>/include/<name>/.
+# Builds <name>_obj, an OBJECT library of every source under the folder (tests link it for the
+# objects, and <name>_internals for the private headers), and the shared library <name> made of
+# those objects, exporting only what the generated <NAME>_EXPORT macro marks. Exported headers
+# live in <dir>/include/<name>/ and are the only ones <name> or <name>_obj offer their users.
 # With QT, the objects are built with AUTOMOC, AUTOUIC and AUTORCC (.ui and .qrc files in the
 # folder are globbed too).
 function(tovaro_shared_library name)
@@ -93,13 +115,32 @@ function(tovaro_shared_library name)
   target_compile_definitions(${name}_obj PRIVATE ${name}_obj_EXPORTS)
   target_include_directories(${name}_obj PUBLIC
       ${CMAKE_CURRENT_SOURCE_DIR}/include
-      ${CMAKE_CURRENT_BINARY_DIR}/include
-      ${PROJECT_SOURCE_DIR}/src)
-  # Linking the OBJECT library directly puts its objects into the shared library once; the
-  # consumers of <name> only inherit its usage requirements, never a second copy of the objects.
+      ${CMAKE_CURRENT_BINARY_DIR}/include)
+  tovaro_private_root(${name}_obj ${name}_internals)
+  # Linking the OBJECT library directly puts its objects into the shared library once, with
+  # every library they need on its link line. The users of <name> get what <name>_obj offers its
+  # users, copied once the folder's CMakeLists.txt has declared it: the public headers and the
+  # PUBLIC links, but not the PRIVATE ones, which an OBJECT library would hand on to every link.
   add_library(${name} SHARED)
-  target_link_libraries(${name} PUBLIC ${name}_obj)
+  target_link_libraries(${name} PRIVATE ${name}_obj)
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  # A deferred call reads its arguments when it runs: the name is written into it now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tovaro_forward_usage [[${name}]])")
+endfunction()
+
+# tovaro_forward_usage(<name>): <name>_obj's usage requirements onto <name>, without the links
+# marked $<LINK_ONLY:...> (the OBJECT library's PRIVATE links).
+function(tovaro_forward_usage name)
+  foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS
+                   INTERFACE_COMPILE_OPTIONS INTERFACE_LINK_LIBRARIES)
+    get_target_property(value ${name}_obj ${property})
+    if(value)
+      if(property STREQUAL "INTERFACE_LINK_LIBRARIES")
+        list(FILTER value EXCLUDE REGEX "^\\$<LINK_ONLY:")
+      endif()
+      set_property(TARGET ${name} APPEND PROPERTY ${property} ${value})
+    endif()
+  endforeach()
 endfunction()
 
 # tovaro_gtest(<target> <sources...> LIBS <libs...>): one GoogleTest executable whose cases

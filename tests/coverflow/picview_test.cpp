@@ -14,7 +14,7 @@
 #include <QVariantAnimation>
 
 #include "coverflow/picview.h"
-#include "picviewprivate.h"
+#include "coverflow/picviewprivate.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "mediaclips.h"
-#include "orvel.h"
+#include "preview/orvel.h"
 #include "preview/playwidget.h"
 #include "skin/button.h"
 #include "skin/labelticker.h"
