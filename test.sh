@@ -16,6 +16,7 @@ echo "== fuzz targets, briefly =="
 ./fuzz/run.sh 15
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan-qt.supp
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 for preset in asan tsan; do
   echo "== $preset: engine and task-manager tests =="
