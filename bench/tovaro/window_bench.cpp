@@ -299,9 +299,11 @@ void realLatency(int tasks)
     CTaskWidget* list = window->taskWidget();
     auto finished = [&] {
         int n = 0;
-        for (const QString& page : pages)
-            if (CWTreeItem* row = window->getTreeItem(CDown::GetURLToMD5(page)))
-                n += row->getItemState() == TS_FINISHED || row->getItemState() == TS_FAILED;
+        // A finished download leaves the task list for the library; its row is gone then.
+        for (const QString& page : pages) {
+            CWTreeItem* row = window->getTreeItem(CDown::GetURLToMD5(page));
+            n += !row || row->getItemState() == TS_FINISHED || row->getItemState() == TS_FAILED;
+        }
         return n;
     };
     Lateness probe;
