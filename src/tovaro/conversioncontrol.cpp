@@ -400,13 +400,7 @@ void COlvexYoutubeConverter::convertFinishedTask(CDownloadInfo info, Profile_Des
     CWTreeItem* row =
         m_taskWidget->addTaskItemDown(&m_scratch, m_scratch.strPerfileName, 1, TS_QUEUED, 0, 1);
     row->setisDownload(0);
-    if (m_taskWidget->count() < 7) {
-        m_taskWidget->setTreeViewStype(false, false);
-        m_bLongList = false;
-    } else if (!m_bLongList) {
-        m_taskWidget->setTreeViewStype(true, true);
-        m_bLongList = true;
-    }
+    applyListStyle();
     m_taskWidget->setCurrentItem(row);
     ShowTask();
 

@@ -545,7 +545,7 @@ void COlvexYoutubeConverter::removeTaskEverywhere(CWTreeItem* row, bool startNex
     m_taskWidget->DeleteTaskItem(&row);
 }
 
-void COlvexYoutubeConverter::applyListStyleAfterDelete()
+void COlvexYoutubeConverter::applyListStyle()
 {
     if (m_taskWidget->count() < 7) {
         m_taskWidget->setTreeViewStype(false, false);
@@ -568,7 +568,7 @@ void COlvexYoutubeConverter::DownloadItemDelete(CWTreeItem* row)
     const int index = m_taskWidget->indexOf(row);
     removeTaskEverywhere(row, true);
     m_pDown->AutoSaveXmlFile();
-    applyListStyleAfterDelete();
+    applyListStyle();
     if (m_taskWidget->count() == 0) {
         ShowTask2();
     } else if (CWTreeItem* next = m_taskWidget->item(index)) {
@@ -587,7 +587,7 @@ void COlvexYoutubeConverter::btnTaskDelete()
     if (box.show() != 3) return;
     for (CWTreeItem* row : rows) removeTaskEverywhere(row, true);
     m_pDown->AutoSaveXmlFile();
-    applyListStyleAfterDelete();
+    applyListStyle();
     if (m_taskWidget->count() == 0) ShowTask2();
 }
 

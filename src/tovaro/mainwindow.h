@@ -223,7 +223,8 @@ private:
     void setTaskButtons(bool start, bool pause, bool del);
     void restartDownload(CWTreeItem* item);
     void removeTaskEverywhere(CWTreeItem* item, bool startNext);
-    void applyListStyleAfterDelete();
+    // The task list's compact or long style, after its length changed.
+    void applyListStyle();
     // Removes a library task: the program's own files always, the user's file on request.
     void removeLibraryTask(const QString& key, bool deleteUserFile);
     // Starts the duration probe of the row's file on m_probes; durationProbed shows the result.
