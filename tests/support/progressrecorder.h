@@ -30,13 +30,17 @@ public:
         std::function<void(int)> first;
         {
             std::lock_guard<std::mutex> hold(self->m_lock);
-            auto& list = self->m_reports[info->nWorkID];
-            if (list.empty()) first = self->m_onFirst;
-            list.push_back(*info);
+            if (self->m_reports[info->nWorkID].empty()) first = self->m_onFirst;
+        }
+        // The action runs before the report is recorded, so a test that waits for the first
+        // report finds the action done (a pause the test later resumes cannot land after the
+        // resume). A run reports from one thread, so no second report of it comes meanwhile.
+        if (first) first(info->nWorkID);
+        {
+            std::lock_guard<std::mutex> hold(self->m_lock);
+            self->m_reports[info->nWorkID].push_back(*info);
         }
         self->m_changed.notify_all();
-        // Outside the lock: the action may pause the run, which waits for this report.
-        if (first) first(info->nWorkID);
         return 0;
     }
 
