@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include "jobs/downlock.h"
+#include "jobs/historywriter.h"
 #include "jobs/naming.h"
 #include "jobs/threadtask.h"
 
@@ -67,6 +68,13 @@ CDown::CDown(tagDownInfo* pDownInfo, void* pOwner)
         DownloadInit(&env, nullptr);
         m_bEngineReady = true;
     }
+    m_writer = std::make_unique<HistoryWriter>([this] {
+        Locked locked(*this);
+        HistoryWriter::Snapshot snapshot;
+        snapshot.path = m_strHistoryFile;
+        if (!snapshot.path.isEmpty()) snapshot.records = m_pHistory->Copy();
+        return snapshot;
+    });
 }
 
 CDown::~CDown()
@@ -80,6 +88,7 @@ CDown::~CDown()
         m_poolIdle.wait(lock, [this] { return m_nPoolPending == 0; });
     }
     if (m_bEngineReady) DownloadCleanup();
+    m_writer.reset();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_WaitList.clear();
     m_DownList.clear();
@@ -228,15 +237,41 @@ bool CDown::LoadFromFile(const QString& path)
 
 bool CDown::SaveToFile(const QString& path)
 {
-    Locked locked(*this);
-    return m_pHistory->SaveToFile(path);
+    return SaveNow(path);
 }
 
 bool CDown::AutoSaveXmlFile()
 {
-    Locked locked(*this);
-    if (m_strHistoryFile.isEmpty()) return false;
-    return m_pHistory->SaveToFile(m_strHistoryFile);
+    return !m_strHistoryFile.isEmpty() && SaveNow(m_strHistoryFile);
+}
+
+bool CDown::SaveNow(const QString& path)
+{
+    uint64_t request;
+    {
+        Locked locked(*this);
+        if (path != m_strHistoryFile) return m_pHistory->SaveToFile(path);
+        if (m_nLockDepth > 1) {
+            // Held further out on this thread: the writer cannot take the lock to copy until
+            // that hold ends. Write here, and have the writer write again after it, so that a
+            // write of an older copy it may be finishing does not stay the last one.
+            const bool ok = m_pHistory->SaveToFile(path);
+            m_writer->Request();
+            return ok;
+        }
+        request = m_writer->Request();
+    }
+    return m_writer->Wait(request);
+}
+
+void CDown::SaveHistorySoon()
+{
+    if (!m_strHistoryFile.isEmpty()) m_writer->Request();
+}
+
+bool CDown::FlushHistory()
+{
+    return m_writer->WaitAll();
 }
 
 QString CDown::getTitle(void* p)
@@ -700,7 +735,7 @@ int CDown::OnDownloadSuccess(const QString& key, const tagStatePayload* payload,
     if (stale) return DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
     if (copy) FinishCopy(key, plan, copied);
     DownloadUnlock(key, false);
-    if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);
+    SaveHistorySoon();
     return copy && !copied ? DOWNLOAD_STATE_DOWNLOAD_FAIL : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
 }
 
@@ -725,7 +760,7 @@ void CDown::OnState(const QString& key, int code, const tagStatePayload* payload
         case DOWNLOAD_STATE_NONE:  // final as well: nothing was produced
         case DOWNLOAD_STATE_DOWNLOAD_FAIL:
             DownloadUnlock(key, false);
-            if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);
+            SaveHistorySoon();
             break;
         case DOWNLOAD_STATE_TITLE:
             if (record) {

@@ -223,7 +223,7 @@ bool CDown::setSaveAsFileName(const QString& strKey, const QString& strNewFileNa
     record->strSaveAsFileName = folder + strNewBaseName + QLatin1Char('.') + ext;
     const bool renamed =
         QFile::rename(folder + oldBaseName + QLatin1Char('.') + ext, record->strSaveAsFileName);
-    if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);
+    SaveHistorySoon();
     return renamed;
 }
 
@@ -237,7 +237,7 @@ bool CDown::ReNameSaveAsFileName(const QString& strKey, const QString& strSaveAs
     record->strSaveAsExt = strSaveAsExt;
     record->strOwnOutput = strSaveAsFileName;
     if (m_strHistoryFile.isEmpty()) return false;
-    m_pHistory->SaveToFile(m_strHistoryFile);
+    SaveHistorySoon();
     return true;
 }
 
@@ -253,6 +253,6 @@ bool CDown::IsReDownLoadVideo(const QString& strKey, Profile_Desc* pProfile)
                           static_cast<uint32_t>(pProfile->vSize_Height);
     if (want <= have || !pProfile->includeVideo) return false;
     record->nIsOrgVideo = 0;
-    if (!m_strHistoryFile.isEmpty()) m_pHistory->SaveToFile(m_strHistoryFile);
+    SaveHistorySoon();
     return true;
 }

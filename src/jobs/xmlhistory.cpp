@@ -313,6 +313,11 @@ CXMLInfo::CXMLInfo(CXMLHistory* pHistory)
 {
 }
 
+CXMLInfo::CXMLInfo(const CXMLInfo& other, CXMLHistory* pHistory) : CXMLInfo(other)
+{
+    m_pHistory = pHistory;
+}
+
 void CXMLInfo::toXml(QString& out, int depth) const
 {
     for (const Element<CXMLInfo>& e : kInfoElements)
@@ -364,6 +369,15 @@ int CXMLHistory::GetIndex(const QString& strKey) const
         if (m_list.at(i)->strMD5Code == strKey) return i;
     }
     return -1;
+}
+
+std::unique_ptr<CXMLHistory> CXMLHistory::Copy() const
+{
+    auto copy = std::make_unique<CXMLHistory>();
+    copy->m_strVersion = m_strVersion;
+    copy->m_list.reserve(m_list.size());
+    for (const CXMLInfo* info : m_list) copy->m_list.append(new CXMLInfo(*info, copy.get()));
+    return copy;
 }
 
 CXMLInfo* CXMLHistory::Add(CXMLInfo* pInfo)

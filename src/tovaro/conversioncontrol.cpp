@@ -414,7 +414,7 @@ void COlvexYoutubeConverter::convertFinishedTask(CDownloadInfo info, Profile_Des
         m_pDown->DoDownVideo(m_pDown->getOrgWebSite(record), m_pDown->getSaveAsPath(record),
                              &profile, 1, false);
     }
-    m_pDown->AutoSaveXmlFile();
+    m_pDown->SaveHistorySoon();
     if (m_taskWidget->currentItem() == row) ShowTask2();
 }
 
@@ -441,7 +441,7 @@ void COlvexYoutubeConverter::finishConvertedTask(CWTreeItem* row, bool converted
     }
     info.nFileId = -1;
     info.nWorkId = -1;
-    m_pDown->AutoSaveXmlFile();
+    m_pDown->SaveHistorySoon();
     addLibraryItem(&info);
     m_taskWidget->DeleteTaskItem(&row);
     if (m_taskWidget->count() <= 6) {

@@ -171,7 +171,7 @@ void COlvexYoutubeConverter::DownloadVideoFile(QStringList HttpList, Profile_Des
             m_taskWidget->setStateReason(row, tr("The task could not be created."));
         }
     }
-    m_pDown->AutoSaveXmlFile();
+    m_pDown->SaveHistorySoon();
     m_taskWidget->setTreeViewStype(false, false);
     ShowTask2();
     g_bAddDownUrl = false;
@@ -567,7 +567,7 @@ void COlvexYoutubeConverter::DownloadItemDelete(CWTreeItem* row)
     }
     const int index = m_taskWidget->indexOf(row);
     removeTaskEverywhere(row, true);
-    m_pDown->AutoSaveXmlFile();
+    m_pDown->SaveHistorySoon();
     applyListStyle();
     if (m_taskWidget->count() == 0) {
         ShowTask2();
@@ -586,7 +586,7 @@ void COlvexYoutubeConverter::btnTaskDelete()
                     false, this);
     if (box.show() != 3) return;
     for (CWTreeItem* row : rows) removeTaskEverywhere(row, true);
-    m_pDown->AutoSaveXmlFile();
+    m_pDown->SaveHistorySoon();
     applyListStyle();
     if (m_taskWidget->count() == 0) ShowTask2();
 }
@@ -598,7 +598,7 @@ void COlvexYoutubeConverter::downloadItemDeleteAll()
     if (box.show() == 3) {
         g_bAddDownUrl = true;
         while (m_taskWidget->count() > 0) removeTaskEverywhere(m_taskWidget->item(0), false);
-        m_pDown->AutoSaveXmlFile();
+        m_pDown->SaveHistorySoon();
         m_taskWidget->setTreeViewStype(false, false);
         m_bLongList = false;
     }

@@ -359,7 +359,7 @@ void COlvexYoutubeConverter::librayItemDelete()
     if (box.show() == CMessageBox::IDYES) {
         removeLibraryTask(key, g_bDelFile);
         m_libWidget->removeSourceRow(m_libWidget->sourceRowOfKey(key));
-        m_pDown->AutoSaveXmlFile();
+        m_pDown->SaveHistorySoon();
         m_libWidget->updadeShow();
     }
     g_bDelFile = false;
@@ -385,7 +385,7 @@ void COlvexYoutubeConverter::DeleteItem()
         removeLibraryTask(key, g_bDelFile);
         m_libWidget->removeSourceRow(m_libWidget->sourceRowOfKey(key));
     }
-    m_pDown->AutoSaveXmlFile();
+    m_pDown->SaveHistorySoon();
     m_libWidget->updadeShow();
 }
 
@@ -399,7 +399,7 @@ void COlvexYoutubeConverter::librayItemClear()
             removeLibraryTask(m_libWidget->sourceText(0, CLibraryWidget::ColKey), g_bDelFile);
             m_libWidget->removeSourceRow(0);
         }
-        m_pDown->AutoSaveXmlFile();
+        m_pDown->SaveHistorySoon();
         m_libWidget->updadeShow();
     }
     g_bDelFile = false;

@@ -489,6 +489,8 @@ TEST_F(Queue, RecordBookkeepingPerCode)
     EXPECT_EQ(r->strVideoExt, "flv");
     // The original-format copy lands in the output folder under the clean name.
     EXPECT_EQ(r->strSaveAsFileName, dir.filePath(k + ".flv"));
+    // The end of the task asked for a save; the writer thread makes it.
+    EXPECT_TRUE(down->FlushHistory());
     ASSERT_TRUE(QFile::exists(history));
     CXMLHistory saved;
     saved.LoadFromFile(history);

@@ -398,11 +398,13 @@ TEST_F(NamingFiles, RenameAndRecordOutputNames)
     EXPECT_EQ(info->strSaveAsFileName, dir.filePath("out/New.flv"));
     EXPECT_EQ(readFile(dir.filePath("Renamed.flv")), "video bytes");
     EXPECT_EQ(readFile(dir.filePath("out/New.flv")), "copy");
+    EXPECT_TRUE(down->FlushHistory());
     EXPECT_TRUE(QFile::exists(history));
 
     EXPECT_TRUE(down->ReNameSaveAsFileName(key, "/x/New.mp4", "mp4"));
     EXPECT_EQ(info->strSaveAsFileName, "/x/New.mp4");
     EXPECT_FALSE(down->ReNameSaveAsFileName("NOKEY", "/x/y.mp4", "mp4"));
+    EXPECT_TRUE(down->FlushHistory());
     CXMLHistory saved;
     saved.LoadFromFile(history);
     ASSERT_EQ(saved.count(), 1);

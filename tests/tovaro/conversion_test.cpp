@@ -200,6 +200,7 @@ private slots:
         }
         QCOMPARE(m_win->down()->getState(record(5)), int(TS_FINISHED));
         // The finished state is in the history file, not only in memory.
+        QVERIFY(m_win->down()->FlushHistory());
         QVERIFY(readAll(g_Config->GetXMLFile()).contains("<State>9</State>"));
     }
 

@@ -215,6 +215,7 @@ TEST_F(QueueEngine, TwoRunTheThirdWaitsAndAllLandInTheOutputFolder)
         EXPECT_TRUE(QFile::exists(r->strImagePath));
     }
     // The history was saved when the tasks ended.
+    EXPECT_TRUE(down->FlushHistory());
     CXMLHistory saved;
     ASSERT_TRUE(saved.LoadFromFile(dir.filePath("history.xml")));
     EXPECT_EQ(saved.count(), 3);

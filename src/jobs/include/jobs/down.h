@@ -7,6 +7,7 @@
 // Threads: the main program calls CDown on one thread (the GUI thread). Engine events arrive
 // on engine threads, and synchronously on the caller's thread when a start is refused. One
 // re-entrant lock serialises everything (see m_lock). Exactly one CDown exists per process.
+// The history file is written on a writer thread of CDown's own (see SaveHistorySoon).
 
 #include <condition_variable>
 #include <cstdint>
@@ -25,6 +26,8 @@
 #include "formats/profiledesc.h"
 #include "jobs/jobs_export.h"
 #include "jobs/xmlhistory.h"
+
+class HistoryWriter;
 
 namespace Net {
 using tagProxyParam = ::tagProxyParam;
@@ -56,8 +59,9 @@ public:
     // whose 8-bit form does not fit the engine's 512-byte field is not cut: the engine is then
     // not started and every task start is refused with code 7.
     CDown(tagDownInfo* pDownInfo, void* pOwner);
-    // Waits for the requests being released on the pool, then DownloadCleanup. Running tasks
-    // must be stopped before; the history is not saved.
+    // Waits for the requests being released on the pool, then DownloadCleanup, then for the
+    // history saves asked for so far. Running tasks must be stopped before; the history is not
+    // saved otherwise.
     ~CDown();
     CDown(const CDown&) = delete;
     CDown& operator=(const CDown&) = delete;
@@ -92,9 +96,20 @@ public:
     CXMLInfo* item(int index);
     CXMLInfo* getXMLInfo(const QString& strKey);  // null when none
     bool LoadFromFile(const QString& path);
+    // Writes the history to path and waits for it; false when the write failed. The history
+    // file itself is written by the writer thread, in order with the saves asked for before.
     bool SaveToFile(const QString& path);
-    // Saves to the history file; false when there is none or the save failed.
+    // Saves to the history file and waits for the write; false when there is none or the
+    // write failed.
     bool AutoSaveXmlFile();
+    // Asks for a save to the history file and returns at once: the writer thread copies the
+    // history under the lock (a few milliseconds at thousands of records) and writes the copy
+    // outside it. Saves asked for during a write become one more write. The GUI thread saves
+    // this way; the engine events that end a task do too.
+    void SaveHistorySoon();
+    // Waits until every save asked for so far has been written; false when the last write
+    // failed (it also logs a warning with the path).
+    bool FlushHistory();
 
     // Record accessors. void* is a record from item() or getXMLInfo(); the key forms do
     // nothing and return 0, false or empty when no record has the key.
@@ -210,13 +225,16 @@ private:
     void ReleaseRequest(const QString& key, void* handle);
     void RequestGone(const QString& key);
     void OnState(const QString& key, int code, const tagStatePayload* payload);
+    // A history write on this thread, waited for; with the lock already held by this thread
+    // (a call from inside a callback) it writes in place, as the writer would wait for the lock.
+    bool SaveNow(const QString& path);
     static CXMLInfo* info(void* p) { return static_cast<CXMLInfo*>(p); }
 
     void* m_pOwner;
     DownStateCallback m_pfnStateCallback;
     bool m_bEngineReady = false;
     int m_nProxySet = 0;
-    QString m_strHistoryFile;
+    QString m_strHistoryFile;  // set once by the constructor
     QString m_strDataPath;
 
     // m_lock guards m_pHistory (and every record), m_WaitList, m_DownList, m_nDownThreadNum,
@@ -244,4 +262,8 @@ private:
     std::mutex m_poolMutex;
     std::condition_variable m_poolIdle;
     int m_nPoolPending = 0;
+
+    // Writes the history file; its thread takes m_lock to copy the history. Reset first in
+    // the destructor, while everything it reads is alive.
+    std::unique_ptr<HistoryWriter> m_writer;
 };

@@ -2,6 +2,8 @@
 // The task history: every task ever added, as records in memory and as one XML file
 // (docs/formats/history.md). The store has no lock of its own: CDown serialises every call.
 
+#include <memory>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -24,6 +26,8 @@ public:
 class JOBS_EXPORT CXMLInfo {
 public:
     explicit CXMLInfo(CXMLHistory* pHistory);
+    // A copy of other's fields owned by pHistory.
+    CXMLInfo(const CXMLInfo& other, CXMLHistory* pHistory);
 
     CXMLHistory* history() const { return m_pHistory; }
 
@@ -92,6 +96,10 @@ public:
     // Deletes the record at index; returns index, or -1 for an invalid index.
     int remove(int index);
     void removeAll();
+
+    // A store of its own with a copy of every record, in order (for writing the file while
+    // this store goes on changing).
+    std::unique_ptr<CXMLHistory> Copy() const;
 
     // The root's "version" attribute as last loaded; empty before.
     QString version() const { return m_strVersion; }

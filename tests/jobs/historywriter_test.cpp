@@ -1,0 +1,133 @@
+// The history file is written on CDown's writer thread: saves asked for during a write fold into
+// one more write, the file ends with the newest history, a CDown being destroyed writes what was
+// asked for, and a save from inside CDown's own callback (its lock held) neither deadlocks nor
+// leaves an older write last.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <QTemporaryDir>
+
+#include "fakeengine/fakeengine.h"
+#include "jobs/down.h"
+#include "jobs/historywriter.h"
+
+namespace {
+
+TEST(HistoryWriter, SavesAskedForDuringAWriteFoldIntoOneMore)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int takes = 0;
+    bool letGo = false;
+    HistoryWriter writer([&] {
+        std::unique_lock<std::mutex> hold(mutex);
+        ++takes;
+        changed.notify_all();
+        changed.wait(hold, [&] { return letGo; });  // every write is slow until let go
+        return HistoryWriter::Snapshot{};
+    });
+    writer.Request();
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [&] { return takes == 1; });
+    }
+    uint64_t last = 0;
+    for (int i = 0; i < 20; ++i) last = writer.Request();
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(writer.Wait(last));
+    EXPECT_TRUE(writer.WaitAll());
+    std::lock_guard<std::mutex> hold(mutex);
+    EXPECT_EQ(takes, 2);
+}
+
+class HistorySaves : public ::testing::Test {
+protected:
+    void SetUp() override { fake::Engine::instance().reset(); }
+    void TearDown() override
+    {
+        down.reset();
+        fake::Engine::instance().reset();
+    }
+
+    // owner is what the state callback receives.
+    void make(const QString& history, DownStateCallback callback = nullptr, void* owner = nullptr)
+    {
+        tagDownInfo info;
+        info.pfnStateCallback = callback;
+        info.strHistoryFile = history;
+        info.strDataPath = dir.path();
+        info.nMaxDownload = 1;
+        down = std::make_unique<CDown>(&info, owner);
+    }
+
+    QString savedTitle(const QString& history)
+    {
+        CXMLHistory saved;
+        if (!saved.LoadFromFile(history) || saved.count() != 1) return "(no single record)";
+        return saved.item(0)->strTitle;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<CDown> down;
+};
+
+TEST_F(HistorySaves, TheFileEndsWithTheNewestHistory)
+{
+    const QString history = dir.filePath("history.xml");
+    make(history);
+    down->DoDownVideo("http://www.youtube.com/watch?v=aaaa", dir.path(), nullptr, 1, true);
+    CXMLInfo* record = down->item(0);
+    for (int i = 1; i <= 200; ++i) {
+        record->strTitle = QString("title %1").arg(i);  // as the GUI thread changes a record
+        down->SaveHistorySoon();
+    }
+    EXPECT_TRUE(down->FlushHistory());
+    EXPECT_EQ(savedTitle(history), "title 200");
+
+    // Asked for just before the end: written before the CDown is gone.
+    record->strTitle = "last words";
+    down->SaveHistorySoon();
+    down.reset();
+    EXPECT_EQ(savedTitle(history), "last words");
+}
+
+TEST_F(HistorySaves, AFailedWriteIsTold)
+{
+    make(dir.filePath("missing/history.xml"));
+    down->SaveHistorySoon();
+    EXPECT_FALSE(down->FlushHistory());
+    EXPECT_FALSE(down->AutoSaveXmlFile());
+}
+
+// Saves from the callback the engine makes on the caller's thread when it refuses a start:
+// CDown's lock is held there, so the writer thread cannot copy until the start returns.
+int saveFromTheCallback(void* owner, const char*, int code, const void*)
+{
+    CDown* self = *static_cast<CDown**>(owner);
+    if (code == DOWNLOAD_STATE_DOWNLOAD_FAIL) {
+        self->item(0)->strTitle = "refused";
+        EXPECT_TRUE(self->AutoSaveXmlFile());
+    }
+    return 0;
+}
+
+TEST_F(HistorySaves, ASaveFromInsideTheCallbackWritesInPlace)
+{
+    const QString history = dir.filePath("history.xml");
+    CDown* self = nullptr;
+    make(history, &saveFromTheCallback, &self);
+    self = down.get();
+    EXPECT_FALSE(down->DoDownVideo("http://x", dir.path(), nullptr, 1, true));  // refused
+    EXPECT_EQ(savedTitle(history), "refused");
+    EXPECT_TRUE(down->FlushHistory());
+    EXPECT_EQ(savedTitle(history), "refused");
+}
+
+}  // namespace
