@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,8 +22,6 @@
 #include "platform/appinfo.h"
 #include "program.h"
 #include "sandbox.h"
-
-extern char** environ;
 
 namespace {
 
@@ -227,17 +223,11 @@ TEST_F(FileModeTest, AFileNeedsNeitherQtNorTheModules)
     body = server.GeneratedBody(30, kSize);
     Serve(300000);  // about 3 s: still running when its mappings are read
     const std::string alone = dir + "/alone/tovaro-get";
-    ASSERT_EQ(
-        std::system(
-            ("mkdir -p '" + dir + "/alone' && cp '" TOVARO_GET_BINARY "' '" + alone + "'").c_str()),
-        0);
-    std::vector<char*> argv;
-    std::vector<std::string> args = {
-        alone, "--data", dir + "/data", "--file", server.Url("/file.bin"), dir + "/out.bin"};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(::mkdir((dir + "/alone").c_str(), 0755), 0);
+    ASSERT_TRUE(QFile::copy(TOVARO_GET_BINARY, QString::fromStdString(alone)));
+    pid_t pid = testsupport::StartProgram(
+        alone, {"--data", dir + "/data", "--file", server.Url("/file.bin"), dir + "/out.bin"});
+    ASSERT_GT(pid, 0);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (fixtures::ReadFile(dir + "/out.bin").empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -249,16 +239,9 @@ TEST_F(FileModeTest, AFileNeedsNeitherQtNorTheModules)
     EXPECT_EQ(fixtures::ReadFile(dir + "/out.bin"), body);
 
     const std::string errors = dir + "/errors.txt";
-    args = {alone, "--data", dir + "/data", "http://www.youtube.com/watch?v=aaaa"};
-    argv.clear();
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid = testsupport::StartProgram(
+        alone, {"--data", dir + "/data", "http://www.youtube.com/watch?v=aaaa"}, {"", errors});
+    ASSERT_GT(pid, 0);
     EXPECT_EQ(Wait(pid), 1);
     EXPECT_NE(fixtures::ReadFile(errors).find("cannot load tovaro-get-page.so"), std::string::npos)
         << fixtures::ReadFile(errors);
@@ -296,7 +279,7 @@ TEST_F(FileModeTest, WithoutDataTheAppsDataFolder)
         EXPECT_EQ(fixtures::ReadFile(dir + "/out.bin"), body);
         struct stat info;
         EXPECT_EQ(::stat((expected + "/downloader.db").c_str(), &info), 0) << expected;
-        std::system(("rm -rf '" + expected + "'").c_str());
+        testsupport::Sandbox::Remove(expected);
     }
     ::setenv("HOME", savedHome.c_str(), 1);
     if (oldXdg)
