@@ -8,10 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <QTemporaryDir>
-
-#include "fakeengine/fakeengine.h"
-#include "jobs/down.h"
+#include "downfixture.h"
 #include "jobs/historywriter.h"
 
 namespace {
@@ -47,41 +44,20 @@ TEST(HistoryWriter, SavesAskedForDuringAWriteFoldIntoOneMore)
     EXPECT_EQ(takes, 2);
 }
 
-class HistorySaves : public ::testing::Test {
+class HistorySaves : public DownFixture {
 protected:
-    void SetUp() override { fake::Engine::instance().reset(); }
-    void TearDown() override
-    {
-        down.reset();
-        fake::Engine::instance().reset();
-    }
-
-    // owner is what the state callback receives.
-    void make(const QString& history, DownStateCallback callback = nullptr, void* owner = nullptr)
-    {
-        tagDownInfo info;
-        info.pfnStateCallback = callback;
-        info.strHistoryFile = history;
-        info.strDataPath = dir.path();
-        info.nMaxDownload = 1;
-        down = std::make_unique<CDown>(&info, owner);
-    }
-
     QString savedTitle(const QString& history)
     {
         CXMLHistory saved;
         if (!saved.LoadFromFile(history) || saved.count() != 1) return "(no single record)";
         return saved.item(0)->strTitle;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<CDown> down;
 };
 
 TEST_F(HistorySaves, TheFileEndsWithTheNewestHistory)
 {
     const QString history = dir.filePath("history.xml");
-    make(history);
+    make(1, history);
     down->DoDownVideo("http://www.youtube.com/watch?v=aaaa", dir.path(), nullptr, 1, true);
     CXMLInfo* record = down->item(0);
     for (int i = 1; i <= 200; ++i) {
@@ -100,7 +76,7 @@ TEST_F(HistorySaves, TheFileEndsWithTheNewestHistory)
 
 TEST_F(HistorySaves, AFailedWriteIsTold)
 {
-    make(dir.filePath("missing/history.xml"));
+    make(1, dir.filePath("missing/history.xml"));
     down->SaveHistorySoon();
     EXPECT_FALSE(down->FlushHistory());
     EXPECT_FALSE(down->AutoSaveXmlFile());
@@ -122,7 +98,12 @@ TEST_F(HistorySaves, ASaveFromInsideTheCallbackWritesInPlace)
 {
     const QString history = dir.filePath("history.xml");
     CDown* self = nullptr;
-    make(history, &saveFromTheCallback, &self);
+    tagDownInfo info;
+    info.pfnStateCallback = &saveFromTheCallback;
+    info.strHistoryFile = history;
+    info.strDataPath = dir.path();
+    info.nMaxDownload = 1;
+    down = std::make_unique<CDown>(&info, &self);
     self = down.get();
     EXPECT_FALSE(down->DoDownVideo("http://x", dir.path(), nullptr, 1, true));  // refused
     EXPECT_EQ(savedTitle(history), "refused");
