@@ -53,12 +53,6 @@ int requestsFor(const QString& k)
     return n;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class ConversionTest : public QObject {
@@ -128,7 +122,7 @@ private slots:
         spec.width = 320;
         spec.height = 240;
         QVERIFY(testmedia::MakeClip(m_clip.toStdString(), spec));
-        m_clipBytes = readAll(m_clip);
+        m_clipBytes = testsupport::ReadAll(m_clip);
         CProfileList list;
         QVERIFY(list.Load(CProfileList::DefaultPath()));
         QVERIFY(list.find("mp4"));
@@ -188,8 +182,8 @@ private slots:
         QVERIFY(m_win->waitingConversions().isEmpty());
         QVERIFY(g_convetList.isEmpty());
 
-        QCOMPARE(readAll(source5), m_clipBytes);
-        QCOMPARE(readAll(m_saveDir + "/Clip 2.mp4"), QByteArray("the user's own file"));
+        QCOMPARE(testsupport::ReadAll(source5), m_clipBytes);
+        QCOMPARE(testsupport::ReadAll(m_saveDir + "/Clip 2.mp4"), QByteArray("the user's own file"));
         for (const QString& out :
              {QString("Clip 1.mp4"), QString("Clip 2 (2).mp4"), QString("Clip 3.mp4"),
               QString("Clip 4.mp4"), QString("Clip 5 (2).mp4")}) {
@@ -201,7 +195,7 @@ private slots:
         QCOMPARE(m_win->down()->getState(record(5)), int(TS_FINISHED));
         // The finished state is in the history file, not only in memory.
         QVERIFY(m_win->down()->FlushHistory());
-        QVERIFY(readAll(g_Config->GetXMLFile()).contains("<State>9</State>"));
+        QVERIFY(testsupport::ReadAll(g_Config->GetXMLFile()).contains("<State>9</State>"));
     }
 
     // A run that ends without output marks its row "Convert file error" and frees its place
@@ -392,7 +386,7 @@ private slots:
         const testmedia::Probe probe = testmedia::ProbeFile(product.toStdString());
         QVERIFY(probe.ok && probe.first("video"));
         QCOMPARE(probe.first("video")->width, 176);
-        QCOMPARE(readAll(m_saveDir + "/Clip 1.flv"), m_clipBytes);  // the earlier copy stays
+        QCOMPARE(testsupport::ReadAll(m_saveDir + "/Clip 1.flv"), m_clipBytes);  // the earlier copy stays
         QCOMPARE(m_win->libraryWidget()->currentRow(), m_win->libraryWidget()->rowOfKey(key(1)));
     }
 

@@ -58,21 +58,6 @@ struct Item {
     qint64 size = 1000;
 };
 
-// Receives the URLs the window opens. A struct, so the test list finds the test class.
-struct UrlSink : QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -318,7 +303,7 @@ private slots:
         QCOMPARE(QFile::exists(userFile(a)), !renamed);
         QCOMPARE(QFile::exists(m_out + "/" + title + ".flv"), true);
         QCOMPARE(QFile::exists(workFile(1)), !renamed);
-        QCOMPARE(readAll(m_out + "/Taken.flv"), QByteArray("someone else's"));
+        QCOMPARE(testsupport::ReadAll(m_out + "/Taken.flv"), QByteArray("someone else's"));
         QCOMPARE(titleOf(3), QString("Clip C"));
     }
 
@@ -448,7 +433,7 @@ private slots:
         spec.seconds = 2;
         QVERIFY(testmedia::MakeClip(clip.toStdString(), spec));
         const Item a{1, "Playable", "mp4"};
-        startWith({a, {2, "Gone"}}, readAll(clip));
+        startWith({a, {2, "Gone"}}, testsupport::ReadAll(clip));
         testmedia::RemoveTree(folder.toStdString());
 
         // A double click on the current cover plays it.
@@ -479,7 +464,7 @@ private slots:
     void folderAndSourcePageOpenSafely()
     {
         startWith({{1, "Clip A"}, {2, "Clip B"}});
-        UrlSink sink;
+        testsupport::UrlSink sink;
         const QStringList schemes{"http", "https", "file", "javascript"};
         for (const QString& scheme : schemes)
             QDesktopServices::setUrlHandler(scheme, &sink, "open");

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +49,12 @@ void Shot(QWidget* widget, const QString& name)
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     widget->grab().save(dir + "/" + name + ".png");
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace testsupport

@@ -2,13 +2,16 @@
 // Helpers shared by the main program's tests: a private home for the settings and history,
 // answering modal dialogs, and saving pictures for a look.
 
-#include <QString>
-#include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
 
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 class QWidget;
 
@@ -45,5 +48,18 @@ private:
 
 // Saves the widget's picture as NAME.png into $TOVARO_SHOTS_DIR when that is set.
 void Shot(QWidget* widget, const QString& name);
+
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
+
+// Receives the addresses the window opens (connect it in place of the desktop's opener). A
+// struct, so a test file's list of test classes never takes it for one.
+struct UrlSink : QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 }  // namespace testsupport

@@ -56,16 +56,6 @@ int requestsFor(const std::string& k)
     return n;
 }
 
-// Receives the URLs the window opens.
-// A struct, so the test list finds WindowTest as the one QObject test class of this file.
-struct UrlSink : QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 }  // namespace
 
 class WindowTest : public QObject {
@@ -682,7 +672,7 @@ private slots:
 
     void checkSourcePageOpensOnlyWebPages()
     {
-        UrlSink sink;
+        testsupport::UrlSink sink;
         for (const char* scheme : {"http", "https", "file", "ftp", "javascript"})
             QDesktopServices::setUrlHandler(scheme, &sink, "open");
         const QStringList addresses{"file:///etc/passwd", "javascript:alert(1)",
