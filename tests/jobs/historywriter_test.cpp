@@ -46,11 +46,11 @@ TEST(HistoryWriter, SavesAskedForDuringAWriteFoldIntoOneMore)
 
 class HistorySaves : public DownFixture {
 protected:
-    QString savedTitle(const QString& history)
+    static int savedProgress(const QString& history)
     {
         CXMLHistory saved;
-        if (!saved.LoadFromFile(history) || saved.count() != 1) return "(no single record)";
-        return saved.item(0)->strTitle;
+        if (!saved.LoadFromFile(history) || saved.count() != 1) return -1;
+        return saved.item(0)->nProgress;
     }
 };
 
@@ -58,20 +58,21 @@ TEST_F(HistorySaves, TheFileEndsWithTheNewestHistory)
 {
     const QString history = dir.filePath("history.xml");
     make(1, history);
-    down->DoDownVideo("http://www.youtube.com/watch?v=aaaa", dir.path(), nullptr, 1, true);
-    CXMLInfo* record = down->item(0);
+    const QString url = "http://www.youtube.com/watch?v=aaaa";
+    down->DoDownVideo(url, dir.path(), nullptr, 1, true);
+    const QString key = CDown::GetURLToMD5(url);
     for (int i = 1; i <= 200; ++i) {
-        record->strTitle = QString("title %1").arg(i);  // as the GUI thread changes a record
+        down->setProgress(key, i);  // as the GUI thread changes a record, through CDown
         down->SaveHistorySoon();
     }
     EXPECT_TRUE(down->FlushHistory());
-    EXPECT_EQ(savedTitle(history), "title 200");
+    EXPECT_EQ(savedProgress(history), 200);
 
     // Asked for just before the end: written before the CDown is gone.
-    record->strTitle = "last words";
+    down->setProgress(key, 9999);
     down->SaveHistorySoon();
     down.reset();
-    EXPECT_EQ(savedTitle(history), "last words");
+    EXPECT_EQ(savedProgress(history), 9999);
 }
 
 TEST_F(HistorySaves, AFailedWriteIsTold)
@@ -88,7 +89,7 @@ int saveFromTheCallback(void* owner, const char*, int code, const void*)
 {
     CDown* self = *static_cast<CDown**>(owner);
     if (code == DOWNLOAD_STATE_DOWNLOAD_FAIL) {
-        self->item(0)->strTitle = "refused";
+        self->setProgress(self->getMD5(self->item(0)), 4242);
         EXPECT_TRUE(self->AutoSaveXmlFile());
     }
     return 0;
@@ -106,9 +107,9 @@ TEST_F(HistorySaves, ASaveFromInsideTheCallbackWritesInPlace)
     down = std::make_unique<CDown>(&info, &self);
     self = down.get();
     EXPECT_FALSE(down->DoDownVideo("http://x", dir.path(), nullptr, 1, true));  // refused
-    EXPECT_EQ(savedTitle(history), "refused");
+    EXPECT_EQ(savedProgress(history), 4242);
     EXPECT_TRUE(down->FlushHistory());
-    EXPECT_EQ(savedTitle(history), "refused");
+    EXPECT_EQ(savedProgress(history), 4242);
 }
 
 }  // namespace

@@ -506,7 +506,10 @@ TEST_F(FileDownloadTest, FileChangedBetweenBlockRequestsIsReportedAndNeverMixed)
             ++ranged;
             EXPECT_EQ(e.ifRange, download.GetValidator());
         }
-        EXPECT_EQ(ranged, 3);
+        // The first block and the one that met the change at least; the third may never be
+        // sent when the change stops the download before that block starts.
+        EXPECT_GE(ranged, 2);
+        EXPECT_LE(ranged, 3);
         const std::string other = server.GeneratedBody(23, 3000000);
         const std::string file = fixtures::ReadFile(path);
         for (size_t at : {size_t(1000000), size_t(2000000)}) {
