@@ -208,27 +208,30 @@ void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
     // Once per row and run, whatever the outcome: a file whose index sits at its end cannot
     // be read before it is complete, and trying again at every event would stall the window.
     row->setVideoTime(true);
-    // Probing a file still being written (holes between its ranges) reads and parses for up
-    // to hundreds of milliseconds: it runs off the GUI thread and its result comes back queued,
-    // with the picture size the conversion control records.
-    const QString key = row->getMD5();
-    const QString path = file.filePath();
+    probeFile(row->getMD5(), file.filePath(), true);
+}
+
+void COlvexYoutubeConverter::probeFile(const QString& key, const QString& path, bool duration)
+{
+    // Probing a file reads and parses it for tens of milliseconds, and up to hundreds while
+    // it is still being written (holes between its ranges): it runs off the GUI thread and
+    // its results come back queued.
     CConvert* convert = m_pConvert;
     m_probes.setMaxThreadCount(1);
-    m_probes.start([this, convert, key, path] {
+    m_probes.start([this, convert, key, path, duration] {
         const int media = convert->AddVideoFile(path);
         if (media < 0) return;
-        long long duration = 0;
-        convert->getMediaDuration(media, &duration);
+        long long length = 0;
+        if (duration) convert->getMediaDuration(media, &length);
         int width = 0;
         int height = 0;
         const bool sized = convert->getMediaVideoSize(media, &width, &height) >= 0;
         convert->RemoveMedia(media);
         QMetaObject::invokeMethod(
             this,
-            [this, key, duration, sized, width, height] {
+            [this, key, duration, length, sized, width, height] {
                 if (sized && m_pDown) m_pDown->setVideoPictureSize(key, width, height);
-                durationProbed(key, duration);
+                if (duration) durationProbed(key, length);
             },
             Qt::QueuedConnection);
     });
@@ -343,7 +346,9 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
     AssertGuiThread("convertHandOver");
     CWTreeItem* row = getTreeItem(key);
     if (!row) return;
-    recordDownloadedPicture(key);
+    // The complete file's picture size, for a later conversion's choice to download again.
+    const QString file = m_pDown->getFileName(m_pDown->getXMLInfo(key));
+    if (!file.isEmpty()) probeFile(key, file, false);
     if (row->getOrgFormat()) {
         // The copy in the output folder is the product: without it the task failed.
         const QString copy = m_pDown->getSaveAsFileName(key);

@@ -229,6 +229,9 @@ private:
     void removeLibraryTask(const QString& key, bool deleteUserFile);
     // Starts the duration probe of the row's file on m_probes; durationProbed shows the result.
     void probeDuration(CWTreeItem* item);
+    // Probes the file on m_probes: its picture size goes to the task manager, and with
+    // duration its duration to durationProbed. Results arrive queued on the GUI thread.
+    void probeFile(const QString& key, const QString& path, bool duration);
     void durationProbed(const QString& key, long long duration);
     // Conversion control's helpers (conversioncontrol.cpp).
     void showConvertBox(const QString& text);

@@ -395,7 +395,8 @@ private slots:
     {
         download(1, workFile(1));
         QTRY_COMPARE(stateText(1), QString("Converting"));
-        QCOMPARE(record(1)->nVideoWidth, 320);
+        // Probed off the GUI thread; the result arrives queued.
+        QTRY_COMPARE(record(1)->nVideoWidth, 320);
         QCOMPARE(record(1)->nVideoHeight, 240);
         Profile_Desc larger = m_profile;
         larger.vSize_Width = 640;
