@@ -443,6 +443,7 @@ void onMissing(const QString& path)
 
 TEST_F(HistoryFile, MissingFileCallsTheHookAndChangesNothing)
 {
+    g_missing.clear();
     CXMLHistory h;
     addRecord(h, "A", at(2012, 1, 1));
     EXPECT_FALSE(h.LoadFromFile(path("none.xml")));
