@@ -183,7 +183,8 @@ private slots:
         QVERIFY(g_convetList.isEmpty());
 
         QCOMPARE(testsupport::ReadAll(source5), m_clipBytes);
-        QCOMPARE(testsupport::ReadAll(m_saveDir + "/Clip 2.mp4"), QByteArray("the user's own file"));
+        QCOMPARE(testsupport::ReadAll(m_saveDir + "/Clip 2.mp4"),
+                 QByteArray("the user's own file"));
         for (const QString& out :
              {QString("Clip 1.mp4"), QString("Clip 2 (2).mp4"), QString("Clip 3.mp4"),
               QString("Clip 4.mp4"), QString("Clip 5 (2).mp4")}) {
@@ -386,7 +387,8 @@ private slots:
         const testmedia::Probe probe = testmedia::ProbeFile(product.toStdString());
         QVERIFY(probe.ok && probe.first("video"));
         QCOMPARE(probe.first("video")->width, 176);
-        QCOMPARE(testsupport::ReadAll(m_saveDir + "/Clip 1.flv"), m_clipBytes);  // the earlier copy stays
+        QCOMPARE(testsupport::ReadAll(m_saveDir + "/Clip 1.flv"),
+                 m_clipBytes);  // the earlier copy stays
         QCOMPARE(m_win->libraryWidget()->currentRow(), m_win->libraryWidget()->rowOfKey(key(1)));
     }
 
