@@ -223,25 +223,6 @@ struct Lateness {
     }
 };
 
-#ifdef TOVARO_BENCH_FIXTURES
-// The information service's answer for video ID (three formats, one thumbnail).
-std::string infoBody(const std::string& id)
-{
-    std::string body =
-        "status=ok&title=Clip+v1&thumbnail_url=http%3A%5C%2F%5C%2Fi.example%5C%2Fvi%5C%2Fv1%5C%"
-        "2Fdefault.jpg&fmt_list=22%2F1280x720%2F9%2F0%2F115%2C43%2F640x360%2F99%2F0%2F0%2C18%2F64"
-        "0x360%2F9%2F0%2F115&url_encoded_fmt_stream_map=itag%3D18%26url%3Dhttp%253A%252F%252Fmedi"
-        "a.example%252Fvideoplayback%253Fitag%253D18%2526id%253Dv1%26sig%3DSIG18%26quality%3Dmed"
-        "ium%2Cquality%3Dmedium%26itag%3D43%26url%3Dhttp%253A%252F%252Fmedia.example%252Fvideopla"
-        "yback%253Fitag%253D43%2526id%253Dv1%26signature%3DSIG43%2Curl%3Dhttp%253A%252F%252Fmedi"
-        "a.example%252Fvideoplayback%253Fitag%253D22%2526id%253Dv1%26sig%3DSIG22%26itag%3D22%26q"
-        "uality%3Dhd720&video_id=v1";
-    for (size_t at = body.find("v1"); at != std::string::npos; at = body.find("v1", at + 1))
-        body.replace(at, 2, id);
-    return body;
-}
-#endif
-
 // Five real downloads through the engine from the loopback fixture server, beside a list of
 // `tasks` tasks. Each serves the same FLV clip (H.264/AAC, 60 s, made with the ffmpeg command),
 // throttled so that a download takes about five seconds.
@@ -271,7 +252,7 @@ void realLatency(int tasks)
         const std::string id = "b" + std::to_string(i);
         fixtures::Route info;
         info.key = "http://www.youtube.com/get_video_info?video_id=" + id;
-        info.Body(infoBody(id));
+        info.Body(fixtures::VideoInfoAnswer(id));
         fixtures::Route thumb;
         thumb.key = "http://i.example/vi/" + id + "/default.jpg";
         thumb.Body("jpeg " + id);

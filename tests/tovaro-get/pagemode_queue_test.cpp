@@ -26,17 +26,6 @@
 
 namespace {
 
-// The three-format answer of tests/fixtures/youtube, with NUM for the video id.
-const char* const kInfoBody =
-    "status=ok&title=Clip+NUM&thumbnail_url=http%3A%5C%2F%5C%2Fi.example%5C%2Fvi%5C%2FNUM%5C%"
-    "2Fdefault.jpg&fmt_list=22%2F1280x720%2F9%2F0%2F115%2C43%2F640x360%2F99%2F0%2F0%2C18%2F640"
-    "x360%2F9%2F0%2F115&url_encoded_fmt_stream_map=itag%3D18%26url%3Dhttp%253A%252F%252Fmedi"
-    "a.example%252Fvideoplayback%253Fitag%253D18%2526id%253DNUM%26sig%3DSIG18%26quality%3Dmed"
-    "ium%2Cquality%3Dmedium%26itag%3D43%26url%3Dhttp%253A%252F%252Fmedia.example%252Fvideopla"
-    "yback%253Fitag%253D43%2526id%253DNUM%26signature%3DSIG43%2Curl%3Dhttp%253A%252F%252Fmedi"
-    "a.example%252Fvideoplayback%253Fitag%253D22%2526id%253DNUM%26sig%3DSIG22%26itag%3D22%26q"
-    "uality%3Dhd720&video_id=NUM";
-
 std::string Page(int n)
 {
     return "http://www.youtube.com/watch?v=v" + std::to_string(n);
@@ -68,10 +57,7 @@ protected:
         for (int n = 1; n <= 3; ++n) {
             fixtures::Route info;
             info.key = "http://www.youtube.com/get_video_info?video_id=v" + std::to_string(n);
-            std::string body = kInfoBody;
-            for (size_t at; (at = body.find("NUM")) != std::string::npos;)
-                body.replace(at, 3, "v" + std::to_string(n));
-            info.Body(body);
+            info.Body(fixtures::VideoInfoAnswer("v" + std::to_string(n)));
             ASSERT_TRUE(server.SetRoute(info));
             fixtures::Route thumb;
             thumb.key = "http://i.example/vi/v" + std::to_string(n) + "/default.jpg";

@@ -27,18 +27,19 @@
 
 namespace {
 
-// The information service's answer for video v1 (three formats, one thumbnail).
-const char* const kInfoBody =
-    "status=ok&title=Clip+v1&thumbnail_url=http%3A%5C%2F%5C%2Fi.example%5C%2Fvi%5C%2Fv1%5C%"
-    "2Fdefault.jpg&fmt_list=22%2F1280x720%2F9%2F0%2F115%2C43%2F640x360%2F99%2F0%2F0%2C18%2F64"
-    "0x360%2F9%2F0%2F115&url_encoded_fmt_stream_map=itag%3D18%26url%3Dhttp%253A%252F%252Fmedi"
-    "a.example%252Fvideoplayback%253Fitag%253D18%2526id%253Dv1%26sig%3DSIG18%26quality%3Dmed"
-    "ium%2Cquality%3Dmedium%26itag%3D43%26url%3Dhttp%253A%252F%252Fmedia.example%252Fvideopla"
-    "yback%253Fitag%253D43%2526id%253Dv1%26signature%3DSIG43%2Curl%3Dhttp%253A%252F%252Fmedi"
-    "a.example%252Fvideoplayback%253Fitag%253D22%2526id%253Dv1%26sig%3DSIG22%26itag%3D22%26q"
-    "uality%3Dhd720&video_id=v1";
-
 constexpr int64_t kVideoSize = 3 * 1024 * 1024 + 12345;
+
+// The page of video v1: the information service's answer and the thumbnail.
+bool servePage(fixtures::FixtureServer& server)
+{
+    fixtures::Route thumb;
+    thumb.key = "http://i.example/vi/v1/default.jpg";
+    thumb.Body("jpeg v1");
+    fixtures::Route info;
+    info.key = "http://www.youtube.com/get_video_info?video_id=v1";
+    info.Body(fixtures::VideoInfoAnswer("v1"));
+    return server.SetRoute(thumb) && server.SetRoute(info);
+}
 
 }  // namespace
 
@@ -52,14 +53,7 @@ private slots:
         fixtures::FixtureServer server;
         QVERIFY(server.Start());
         server.ConfineEnvironment();
-        fixtures::Route thumb;
-        thumb.key = "http://i.example/vi/v1/default.jpg";
-        thumb.Body("jpeg v1");
-        QVERIFY(server.SetRoute(thumb));
-        fixtures::Route info;
-        info.key = "http://www.youtube.com/get_video_info?video_id=v1";
-        info.Body(kInfoBody);
-        QVERIFY(server.SetRoute(info));
+        QVERIFY(servePage(server));
         fixtures::Route video;
         video.key = "http://media.example/videoplayback";
         video.seed = 7;
@@ -125,14 +119,7 @@ private slots:
         fixtures::FixtureServer server;
         QVERIFY(server.Start());
         server.ConfineEnvironment();
-        fixtures::Route thumb;
-        thumb.key = "http://i.example/vi/v1/default.jpg";
-        thumb.Body("jpeg v1");
-        QVERIFY(server.SetRoute(thumb));
-        fixtures::Route info;
-        info.key = "http://www.youtube.com/get_video_info?video_id=v1";
-        info.Body(kInfoBody);
-        QVERIFY(server.SetRoute(info));
+        QVERIFY(servePage(server));
         fixtures::Route video;
         video.key = "http://media.example/videoplayback";
         video.bodyFile = clip.toStdString();
