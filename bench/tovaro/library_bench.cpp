@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "benchhome.h"
 #include "editsearch.h"
 #include "globals.h"
 #include "jobs/down.h"
@@ -31,29 +32,18 @@ namespace {
 
 constexpr int kItems = 5000;
 
-void writeHistory(const QString& path, int n)
+// Finished tasks with titles in a shuffled order, two formats, and spread sizes and durations.
+void fillFinished(CXMLInfo* info, int i, int n)
 {
-    CXMLHistory history;
-    const QDateTime first(QDate(2024, 1, 1), QTime(9, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        CXMLInfo* info = history.Add(nullptr);
-        const QString url = QString("http://www.youtube.com/watch?v=%1").arg(i, 11, 36, QChar('x'));
-        info->strMD5Code = CDown::GetURLToMD5(url);
-        info->strOrgWebSite = url;
-        info->strTitle = QString("Video title %1 of the library").arg((i * 7919) % n);
-        info->strBaseName = info->strTitle;
-        info->strSaveAsPath = "/home/user/Videos";
-        info->strSaveAsFileName = "/home/user/Videos/" + info->strTitle + ".mp4";
-        info->strSaveAsExt = i % 3 ? "mp4" : "flv";
-        info->llFileSize = 1000LL * ((i * 104729LL) % 5000000 + 1);
-        info->llDuration = 1000LL * (i % 3600);
-        info->nState = 9;
-        info->nDownLoadNow = 1;
-        info->nProgress = 10000;
-        info->dtDownLoadStartTime = first.addSecs(600LL * i);
-        info->dtDownLoadFinishTime = info->dtDownLoadStartTime;
-    }
-    history.SaveToFile(path);
+    info->strTitle = QString("Video title %1 of the library").arg((i * 7919) % n);
+    info->strBaseName = info->strTitle;
+    info->strSaveAsFileName = "/home/user/Videos/" + info->strTitle + ".mp4";
+    info->strSaveAsExt = i % 3 ? "mp4" : "flv";
+    info->llFileSize = 1000LL * ((i * 104729LL) % 5000000 + 1);
+    info->llDuration = 1000LL * (i % 3600);
+    info->nState = 9;
+    info->nDownLoadNow = 1;
+    info->nProgress = 10000;
 }
 
 double timedOnce(const std::function<void()>& action)
@@ -81,19 +71,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     COlvexYoutubeConverter::setSplashEnabled(false);
     g_strBundleId = AppId();
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    QDir().mkpath(AppDataFolder());
-    writeHistory(AppDataFolder() + "/Tovaro.xml", kItems);
+    bench::BenchHome home(kItems, &fillFinished);
 
     Worst worst;
     COlvexYoutubeConverter* window = nullptr;
-    const double open = timedOnce([&] {
-        window = new COlvexYoutubeConverter;
-        window->show();
-        while (!window->windowHandle() || !window->windowHandle()->isExposed())
-            QCoreApplication::processEvents();
-    });
+    const double open = timedOnce([&] { window = bench::showWindow(); });
     CLibraryWidget* lib = window->libraryWidget();
     std::printf("library of %d items (rows restored: %d)\n", kItems, lib->getRowCount());
     std::printf("  open the window on the history (read, rows, first paint): %8.1f ms\n", open);
@@ -178,8 +160,6 @@ int main(int argc, char* argv[])
     if (getloadavg(load, 1) == 1) std::printf("  (load average while measuring: %.1f)\n", load[0]);
     std::printf("  longest single block after start: %.1f ms (%s); goal < 100 ms\n", worst.ms,
                 worst.what);
-    g_Config->setCheckShow(0);
-    window->close();
-    delete window;
+    bench::closeWindow(window);
     return 0;
 }

@@ -31,6 +31,7 @@
 
 #include <time.h>
 
+#include "benchhome.h"
 #include "globals.h"
 #include "jobs/down.h"
 #include "jobs/xmlhistory.h"
@@ -48,55 +49,20 @@
 
 namespace {
 
-// n tasks that are not finished (each becomes a row), as a long-unused list would hold.
-void writeHistory(const QString& path, int n)
-{
-    CXMLHistory history;
-    const QDateTime first(QDate(2024, 1, 1), QTime(9, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        CXMLInfo* info = history.Add(nullptr);
-        const QString url = QString("http://www.youtube.com/watch?v=%1").arg(i, 11, 36, QChar('x'));
-        info->strMD5Code = CDown::GetURLToMD5(url);
-        info->strOrgWebSite = url;
-        info->strTitle = QString("A video title number %1").arg(i);
-        info->strBaseName = info->strTitle;
-        info->strSaveAsPath = "/home/user/Videos";
-        info->llFileSize = 1000000LL * (i % 500 + 1);
-        info->nState = 2;
-        info->nProgress = (i * 37) % 10000;
-        info->dtDownLoadStartTime = first.addSecs(600LL * i);
-        info->dtDownLoadFinishTime = info->dtDownLoadStartTime;
-    }
-    history.SaveToFile(path);
-}
+using bench::closeWindow;
+using bench::showWindow;
 
-// A private data folder holding a history of n tasks, for as long as it lives.
-struct BenchHome {
-    QTemporaryDir dir;
+// n tasks that are not finished (each becomes a row), as a long-unused list would hold.
+struct BenchHome : bench::BenchHome {
     explicit BenchHome(int n)
+        : bench::BenchHome(n, [](CXMLInfo* info, int i, int) {
+              info->llFileSize = 1000000LL * (i % 500 + 1);
+              info->nState = 2;
+              info->nProgress = (i * 37) % 10000;
+          })
     {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        QDir().mkpath(AppDataFolder());
-        if (n > 0) writeHistory(AppDataFolder() + "/Tovaro.xml", n);
     }
 };
-
-COlvexYoutubeConverter* showWindow()
-{
-    auto* window = new COlvexYoutubeConverter;
-    window->show();
-    while (!window->windowHandle() || !window->windowHandle()->isExposed())
-        QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return window;
-}
-
-void closeWindow(COlvexYoutubeConverter* window)
-{
-    g_Config->setCheckShow(0);
-    window->close();
-    delete window;
-}
 
 double percentile(std::vector<double> v, double p)
 {
