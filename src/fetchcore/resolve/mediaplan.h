@@ -61,8 +61,8 @@ struct MediaStream {
     std::string audioCodec;  // e.g. "mp4a.40.2"
     int width = 0;           // picture size in pixels; 0 unknown
     int height = 0;
-    double bitrateKbps = 0;  // total bit rate in kbit/s; 0 unknown
-    uint64_t size = 0;       // bytes; 0 unknown
+    double bitrateKbps = 0;      // total bit rate in kbit/s; 0 unknown
+    uint64_t size = 0;           // bytes; 0 unknown
     bool sizeEstimated = false;  // size is the resolver's estimate, not the server's
     bool drm = false;            // protected: never chosen
 };
