@@ -10,10 +10,13 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libboost-regex-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # run
-  qt6-qpa-plugins
+  # the resolver's JSON reader, AES-128 segments, translations
+  nlohmann-json3-dev libssl-dev qt6-tools-dev qt6-l10n-tools
+  # run; yt-dlp is optional at run time (the resolver uses it when present)
+  qt6-qpa-plugins yt-dlp
   # tests: fixture server, media fixtures, keychain, fuzzing and sanitizers with clang
   python3 ffmpeg xvfb xauth dbus gnome-keyring clang libclang-rt-14-dev desktop-file-utils
+  appstream
 )
 
 missing=()
