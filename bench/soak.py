@@ -5,11 +5,13 @@ Part one kills `tovaro-get --file` and page mode with SIGKILL at random points o
 range-capable route and starts them again, RUNS times each, then lets the last run finish. After
 every kill it compares the resume database with the bytes that really reached the file: a block
 whose stored Current lies beyond its written bytes would resume behind a hole (a wrong file);
-bytes written but not yet stored are lost resume state, which the 10-second save interval bounds.
+bytes written but not yet stored are lost resume state, which the 1-second save interval bounds.
 
 Part two runs `tovaro-get --file` once per server fault (dropped connection, stall, 5xx, Range
 ignored, short 206 answers, a different file from the second request on, the same size with
 other content between block requests with and without validators, a redirect loop, a full disk)
+and page mode once per thumbnail fault (a huge one, one without a length, one that sends a few
+bytes per connection)
 and sorts each outcome: a byte-identical file, a clean failure (exit status 1), or a wrong file
 (exit status 0 with other bytes, which must never happen). Part three kills a download, changes
 the server (another file of the same size, with validators; ranges no longer honoured) and runs
@@ -34,7 +36,7 @@ import urllib.parse
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SERVER = os.path.join(ROOT, "tests", "fixtures", "fixture_server.py")
 
-SAVE_INTERVAL = 10.0  # seconds between two saves of block progress
+SAVE_INTERVAL = 1.0  # seconds between two saves of block progress
 STREAM_BUFFER = 64 * 1024  # bytes a block may hold in its write buffer
 
 
@@ -113,7 +115,7 @@ def written_prefix(data, expected, start, end):
 class Tally:
     def __init__(self, name):
         self.name = name
-        self.runs = self.identical = self.clean = self.wrong = 0
+        self.runs = self.identical = self.clean = self.wrong = self.lost = 0
         self.kills = self.holes = 0
         self.lost_max = 0
         self.lost_bound = 0
@@ -123,6 +125,8 @@ class Tally:
         if self.kills:
             extra = "  kills %d, holes %d, lost resume state max %d B (bound %d B)" % (
                 self.kills, self.holes, self.lost_max, self.lost_bound)
+        if self.lost:
+            extra += "  lost files %d" % self.lost
         return "%-52s runs %3d  identical %3d  clean failures %3d  wrong files %d%s" % (
             self.name, self.runs, self.identical, self.clean, self.wrong, extra)
 
@@ -183,11 +187,15 @@ def encode(text):
     return urllib.parse.quote(text, safe="-_.")
 
 
-def service_answer(video):
+def service_answer(video, thumbnail=""):
     """An information-service answer with one signed format in a twice-encoded stream map."""
     stream = "itag=22&url=" + encode(video) + "&sig=SIG22"
-    return ("status=ok&title=Soak&fmt_list=" + encode("22/1280x720,18/640x360") +
+    thumb = "&thumbnail_url=" + encode(thumbnail) if thumbnail else ""
+    return ("status=ok&title=Soak" + thumb + "&fmt_list=" + encode("22/1280x720,18/640x360") +
             "&url_encoded_fmt_stream_map=" + encode(stream) + "&video_id=abc")
+
+
+THUMBNAIL_CAP = 4 * 1024 * 1024  # bytes a thumbnail may have
 
 
 def main():
@@ -284,6 +292,41 @@ def main():
             tallies.append(tally)
             print(tally.row(), flush=True)
 
+        # Thumbnails that claim or send too much, or a few bytes per connection: the task still
+        # ends, its video is identical, and no thumbnail larger than the cap is left.
+        thumbs = [
+            ("huge thumbnail (150 MiB claimed and sent)", dict(size=150 * 1024 * 1024)),
+            ("huge thumbnail without a length", dict(size=64 * 1024 * 1024, content_length="none")),
+            ("thumbnail of 16 bytes per connection", dict(size=3000, close_after=16)),
+        ]
+        for name, fields in thumbs:
+            tally = Tally(name)
+            for attempt in range(3):
+                with tempfile.TemporaryDirectory() as work:
+                    expected = server.expected(500 + attempt, fsize, os.path.join(work, "exp"))
+                    video = "http://media.fixture.test/videoplayback?itag=22&id=thumb%d" % attempt
+                    thumb = "http://i.fixture.test/vi/abc/default%d.jpg" % attempt
+                    server.route("/get_video_info", body=service_answer(video, thumb))
+                    server.route("/videoplayback", seed=500 + attempt, size=fsize)
+                    server.route("/vi/abc/default%d.jpg" % attempt, seed=600, **fields)
+                    data = os.path.join(work, "data")
+                    proc = subprocess.run([tool, "--data", data, "--proxy",
+                                           "127.0.0.1:%d" % server.port, "--events",
+                                           "http://www.youtube.com/watch?v=abc"],
+                                          env=environment(server.port), stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL, timeout=300)
+                    tally.runs += 1
+                    videos = glob.glob(os.path.join(data, "*_video.*"))
+                    pictures = glob.glob(os.path.join(data, "*_img.*"))
+                    if any(os.path.getsize(p) > THUMBNAIL_CAP for p in pictures):
+                        tally.wrong += 1
+                    elif proc.returncode != 0 or not videos:
+                        tally.lost += 1  # the thumbnail's fault cost the video
+                    else:
+                        judge(tally, proc.returncode, videos[0], expected)
+            tallies.append(tally)
+            print(tally.row(), flush=True)
+
         tally = Tally("full disk (/dev/full)")
         for attempt in range(3):
             with tempfile.TemporaryDirectory() as work:
@@ -352,7 +395,7 @@ def main():
     finally:
         server.close()
 
-    bad = [t for t in tallies if (t.wrong and "known gap" not in t.name) or t.holes or
+    bad = [t for t in tallies if (t.wrong and "known gap" not in t.name) or t.holes or t.lost or
            (t.kills and t.lost_max > t.lost_bound)]
     print("soak: %s" % ("FAILED: " + ", ".join(t.name for t in bad) if bad else "all correct"))
     sys.exit(1 if bad else 0)

@@ -5,7 +5,9 @@
 # time of 20 `--version` runs, the shared libraries the program loads, and the peak memory of
 # the download, for tovaro-get next to curl.
 #
-# Usage: bench/transfer-bench.sh [-n RUNS] [-s SIZE_MIB] [-b TOVARO_GET_BINARY]
+# Usage: bench/transfer-bench.sh [-n RUNS] [-s SIZE_MIB] [-b TOVARO_GET_BINARY] [-d FOLDER]
+# FOLDER holds the served file and the downloads (default: a new folder under /tmp); give one on
+# another file system to measure there, for example -d /dev/shm for tmpfs.
 # Needs nginx, curl and aria2c (installed with apt-get when missing, which needs root or sudo).
 # Everything binds 127.0.0.1; the temporary folder is removed at the end.
 set -euo pipefail
@@ -14,12 +16,14 @@ cd "$(dirname "$0")/.."
 runs=5
 size_mib=1024
 binary=""
-while getopts "n:s:b:" option; do
+base=/tmp
+while getopts "n:s:b:d:" option; do
   case $option in
     n) runs=$OPTARG ;;
     s) size_mib=$OPTARG ;;
     b) binary=$OPTARG ;;
-    *) echo "usage: $0 [-n RUNS] [-s SIZE_MIB] [-b TOVARO_GET_BINARY]" >&2; exit 2 ;;
+    d) base=$OPTARG ;;
+    *) echo "usage: $0 [-n RUNS] [-s SIZE_MIB] [-b TOVARO_GET_BINARY] [-d FOLDER]" >&2; exit 2 ;;
   esac
 done
 
@@ -41,7 +45,8 @@ if [ -z "$binary" ]; then
 fi
 [ -x "$binary" ] || { echo "bench: no tovaro-get at $binary" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/tovaro-bench-XXXXXX)
+work=$(mktemp -d "$base/tovaro-bench-XXXXXX")
+echo "bench: files on $(stat -f -c %T "$work"), load $(cut -d" " -f1-3 /proc/loadavg)" >&2
 nginx_pid=""
 cleanup() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
@@ -137,6 +142,8 @@ print("%-11s %12s %9s %10s   %s" % ("tool", "MiB/s", "CPU s", "peak MiB", "ratio
 for tool, (speed, cpu, mem) in rows.items():
     print("%-11s %12.1f %9.2f %10.1f   %.2f %.2f %.2f" % (tool, speed, cpu, mem, speed / base[0], cpu / base[1], mem / base[2]))
 EOF
+
+echo "bench: load after the runs $(cut -d" " -f1-3 /proc/loadavg)" >&2
 
 # Start-up: the program's own cost before any transfer, 20 runs each, and what it maps.
 python3 - "$binary" "${results[curl]}" "${results[tovaro-get]}" <<'EOF'

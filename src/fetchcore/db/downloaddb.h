@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -20,4 +21,24 @@ public:
 
     // Null while no database is open; row operations then fail with their failure result.
     static std::atomic<sqlite3*> m_DatabaseHandle;
+
+    // The statements run on this thread while it lives make one transaction (one write of the
+    // file instead of one per statement). Statements other threads run on the shared connection
+    // meanwhile join it. Without an open database, or when the transaction cannot begin, each
+    // statement stands alone as before. One at a time per process; it ends with a commit (a
+    // rollback only when the commit failed, so no transaction is ever left open).
+    class Transaction {
+    public:
+        Transaction();
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        std::lock_guard<std::mutex> m_Guard;
+        sqlite3* m_pHandle = nullptr;  // the connection it began on; null when none began
+    };
+
+private:
+    static std::mutex m_TransactionLock;  // one Transaction at a time (SQLite does not nest them)
 };

@@ -21,6 +21,8 @@ namespace {
 
 // Every file is fetched in at most this many ranged blocks.
 const int kThreadNumber = 3;
+// A thumbnail is a small picture; an answer larger than this is not one.
+const uint64_t kThumbnailCap = 4 * 1024 * 1024;
 
 // One planned file of a fresh run.
 struct tagDownloadPara {
@@ -379,6 +381,7 @@ RequestDownload::FileResult RequestDownload::DownloadOnce(const std::string& sou
         new System::Net::FileDownload(m_strTaskID, source, target, kThreadNumber, this));
     if (!video) {
         m_strImagePath = target;
+        downloader->SetSizeCap(kThumbnailCap);
         SetImageDownloader(downloader.get());
         const FileResult result = downloader->DownloadFile(m_strTaskID, source, target, 0);
         SetImageDownloader(nullptr);

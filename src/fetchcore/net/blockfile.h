@@ -40,6 +40,8 @@ public:
     // End of the bytes the kernel accepted, counted from the last Seek: every byte from that
     // offset up to here is in the file.
     int64_t Stored() const { return m_nStored; }
+    // Bytes waiting in the buffer (not stored, not counted).
+    size_t Buffered() const { return m_nBuffered; }
     // errno of the last failure; 0 when none.
     int Error() const { return m_nError; }
 

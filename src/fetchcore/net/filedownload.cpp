@@ -100,9 +100,17 @@ FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const
     m_uFileSize = info->GetFileSize();
     m_strValidator = info->GetValidator();
 
+    if (m_uSizeCap > 0 && m_uFileSize > m_uSizeCap) {
+        sysutility::WriteLogInfo("task %s: %llu bytes is more than the %llu a small file may have",
+                                 m_strTaskID.c_str(), static_cast<unsigned long long>(m_uFileSize),
+                                 static_cast<unsigned long long>(m_uSizeCap));
+        return m_nState = kFailure;
+    }
     // The blocks write in place into a file of the final size. When its space is not there
-    // (a full disk), nothing is requested: the download could only end with a hole.
-    if (sysutility::CreateNewFileWithSize(m_strSavePath, m_uFileSize) != 1) {
+    // (a full disk), nothing is requested: the download could only end with a hole. A small
+    // file is written whole by its one request, and its space is never reserved on the word
+    // of the server.
+    if (m_uSizeCap == 0 && sysutility::CreateNewFileWithSize(m_strSavePath, m_uFileSize) != 1) {
         m_nError = errno;
         sysutility::WriteLogInfo("task %s: cannot set up %s (%llu bytes): %s", m_strTaskID.c_str(),
                                  m_strSavePath.c_str(),
@@ -112,7 +120,8 @@ FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const
     }
 
     TaskDetailMap blocks;
-    if (m_uFileSize > kSplitAbove && info->CheckSiteCanResumable(m_strDownloadUrl)) {
+    if (m_uSizeCap == 0 && m_uFileSize > kSplitAbove &&
+        info->CheckSiteCanResumable(m_strDownloadUrl)) {
         const uint64_t size = m_uFileSize / static_cast<uint64_t>(m_nBlockCount);
         for (int i = 0; i < m_nBlockCount; ++i) {
             const uint64_t start = static_cast<uint64_t>(i) * size;
@@ -175,9 +184,11 @@ FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const
         std::lock_guard<std::mutex> lock(m_MapLock);
         m_DownloadMap = blocks;
     }
+    m_Saved.clear();
+    for (const auto& entry : blocks) m_Saved[entry.first] = entry.second.uCurrent;
     const Result result = m_bStop ? kFailure : RunBlocks(url);
     const Result state = m_bStop ? kStopped : result;
-    if (state != kSuccess) StoreBlocks();
+    if (state != kSuccess) StoreBlocks(false);
     return m_nState = state;
 }
 
@@ -198,6 +209,7 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
         request->SetFinishSignal(&m_RequestLock, &m_BlockEnded);
         request->SetExpectedTotal(m_uFileSize);
         request->SetValidator(m_strValidator);
+        if (m_uSizeCap > 0) request->SetSmallFileLimits(m_uSizeCap, m_uSizeCapTimeMs);
         m_Requests[entry.first] = std::move(owned);
         request->Blockdownload(entry.first, ProgessFunction, url, m_strSavePath,
                                static_cast<int64_t>(block.uStart + block.uCurrent),
@@ -205,7 +217,9 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
     }
 
     // Visit the requests in block order; a finished one is judged and freed. The wait wakes
-    // when a block thread ends (or after a second at most), instead of polling every second.
+    // when a block thread ends, or when the blocks' progress is due to be saved.
+    auto lastSave = std::chrono::steady_clock::now();
+    const auto interval = std::chrono::milliseconds(m_uSaveIntervalMs);
     while (!m_Requests.empty()) {
         for (auto it = m_Requests.begin(); it != m_Requests.end();) {
             const WebRequest* request = it->second.get();
@@ -225,7 +239,17 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
             }
             it = m_Requests.erase(it);
         }
-        if (!m_Requests.empty()) m_BlockEnded.wait_for(lock, std::chrono::seconds(1));
+        if (m_Requests.empty()) break;
+        if (std::chrono::steady_clock::now() - lastSave >= interval) {
+            // m_MapLock comes before m_RequestLock; a block that ends meanwhile is judged
+            // in the next round.
+            lock.unlock();
+            StoreBlocks(true);
+            lock.lock();
+            lastSave = std::chrono::steady_clock::now();
+            continue;
+        }
+        m_BlockEnded.wait_until(lock, lastSave + interval);
     }
     if (changed) {
         sysutility::WriteLogInfo("task %s: the file changed on the server", m_strTaskID.c_str());
@@ -241,14 +265,26 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
     return ok ? kSuccess : kFailure;
 }
 
-void FileDownload::StoreBlocks()
+void FileDownload::StoreBlocks(bool changedOnly)
 {
     if (!m_pBlockUpdate) return;
-    std::lock_guard<std::mutex> lock(m_MapLock);
-    for (auto& entry : m_DownloadMap) {
-        TaskDetail block = entry.second;
+    // Every byte counted in a Current already reached the file (the block requests count only
+    // written bytes), so a process killed after the save never resumes behind a hole.
+    std::vector<TaskDetail> changed;
+    {
+        std::lock_guard<std::mutex> lock(m_MapLock);
+        for (const auto& entry : m_DownloadMap) {
+            auto saved = m_Saved.find(entry.first);
+            if (changedOnly && saved != m_Saved.end() && saved->second == entry.second.uCurrent)
+                continue;
+            changed.push_back(entry.second);
+        }
+    }
+    if (changed.empty()) return;
+    DownloadDB::Transaction transaction;
+    for (TaskDetail& block : changed) {
         block.uChangeMask = TaskDetail::Bit(TASK_DETAIL_CURRENT);
-        m_pBlockUpdate(nullptr, &block);
+        if (m_pBlockUpdate(nullptr, &block) == 0) m_Saved[block.strSerialID] = block.uCurrent;
     }
 }
 
@@ -266,24 +302,8 @@ int FileDownload::ProgessFunction(void* downloader, const std::string& blockId, 
     found->second.uChangeMask = TaskDetail::Bit(TASK_DETAIL_CURRENT);
     if (self->m_bStop) return -1;
 
-    // Whichever block of this download reports first after the interval saves all of them.
-    const uint64_t now = self->m_pClock();
-    if (self->uStartTime == 0) self->uStartTime = now;
-    const bool save = now > self->uStartTime && now - self->uStartTime > self->m_uSaveIntervalMs;
-    if (save) self->uStartTime = now;
-
     uint64_t total = 0;
     for (const auto& entry : self->m_DownloadMap) total += entry.second.uCurrent;
-
-    if (save && self->m_pBlockUpdate) {
-        // Every byte counted in a Current already reached the file (the block requests count
-        // only written bytes), so a process killed after the save never resumes behind a hole.
-        for (auto& entry : self->m_DownloadMap) {
-            TaskDetail block = entry.second;
-            block.uChangeMask = TaskDetail::Bit(TASK_DETAIL_CURRENT);
-            self->m_pBlockUpdate(nullptr, &block);
-        }
-    }
     if (total > self->m_uLastTotal) {
         self->m_uLastTotal = total;
         if (self->m_pReporter) return self->m_pReporter(self->m_pOwner, self->m_uFileSize, total);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/taskdetail.h"
-#include "fetchcore/support/sysutility.h"
 
 namespace System {
 namespace Net {
@@ -32,8 +32,10 @@ typedef int (*FileProgressReporter)(void* owner, uint64_t fileSize, uint64_t byt
 // can continue where this one stopped.
 //
 // The phases run on the caller's thread (the task's worker) and block until every block thread
-// has ended; StopDownload may come from any other thread. Created per file, run once, deleted
-// by its creator.
+// has ended; StopDownload may come from any other thread. The database hooks are called on the
+// caller's thread only: while the blocks run, it saves their progress every save interval (one
+// transaction for all blocks), so the block threads never wait for the database. Created per
+// file, run once, deleted by its creator.
 class FileDownload {
 public:
     FileDownload(const std::string& taskId, const std::string& url, const std::string& savePath,
@@ -72,8 +74,7 @@ public:
     int StopDownload();
 
     // The block progress hook of every block request (see BlockProgressHook). Adds the bytes to
-    // the block's Current, stores all blocks' Current at most about every 10 s per download,
-    // and passes a grown sum to the progress reporter. -1 once stopped.
+    // the block's Current and passes a grown sum to the progress reporter. -1 once stopped.
     static int ProgessFunction(void* downloader, const std::string& blockId,
                                uint64_t expectedLength, uint64_t bytesWritten);
 
@@ -86,10 +87,20 @@ public:
     void SetValidatorHook(ValidatorHook hook) { m_pValidatorHook = hook; }
     // The validator the blocks' file belongs to (block phase of a resume); "" for none.
     void SetValidator(const std::string& validator) { m_strValidator = validator; }
-    // Least pause between two progress saves of this download (kSaveIntervalMs by default).
-    void SetSaveInterval(uint64_t ms) { m_uSaveIntervalMs = ms; }
-    // The clock the save interval is measured on (sysutility::GetTickCounts by default).
-    void SetClock(sysutility::TickSource clock) { m_pClock = clock; }
+    // Makes this a small file (a thumbnail): a size check that names more than maxBytes fails
+    // the download before anything is written; otherwise the file is neither reserved nor
+    // split but fetched in one whole-body request, cut and failed at maxBytes, whose attempts
+    // are bounded by count (arriving bytes do not renew them) and, with all pauses, by
+    // timeLimitMs. Set before DownloadFile; 0 (the default) means no cap.
+    void SetSizeCap(uint64_t maxBytes, uint64_t timeLimitMs = kSmallFileTimeLimitMs)
+    {
+        m_uSizeCap = maxBytes;
+        m_uSizeCapTimeMs = timeLimitMs;
+    }
+
+    // Pause between two progress saves while the blocks run (kSaveIntervalMs by default; at
+    // least 10 ms). A save writes the blocks whose Current changed since the last one.
+    void SetSaveInterval(uint64_t ms) { m_uSaveIntervalMs = std::max<uint64_t>(ms, 10); }
 
     uint64_t GetFileSize() const { return m_uFileSize; }
     Result GetState() const { return m_nState; }  // kNone running or not started
@@ -104,11 +115,14 @@ public:
     int GetError() const { return m_nError; }
 
     static const uint64_t kSplitAbove = 1048576;    // bytes; smaller files go in one block
-    static const uint64_t kSaveIntervalMs = 10000;  // least pause between progress saves
+    static const uint64_t kSaveIntervalMs = 1000;  // pause between progress saves
+    static const uint64_t kSmallFileTimeLimitMs = 60000;  // a capped file's whole fetch
 
 private:
     Result RunBlocks(const std::string& url);
-    void StoreBlocks();  // every block's Current through the block-update hook
+    // Stores the blocks' Current through the block-update hook, in one transaction: every
+    // block, or only those that changed since the last save. Caller's thread only.
+    void StoreBlocks(bool changedOnly);
 
     int m_nBlockCount;
     uint64_t m_uFileSize = 0;
@@ -121,8 +135,8 @@ private:
     std::string m_strValidator;
     std::atomic<int> m_nError{0};  // written by the worker after the blocks ended
 
-    // Guards m_DownloadMap and m_uLastTotal, and makes the reporter and the database hooks run
-    // one call at a time. Taken before m_RequestLock when both are needed.
+    // Guards m_DownloadMap and m_uLastTotal, and makes the reporter run one call at a time.
+    // Taken before m_RequestLock when both are needed; never held while a save writes.
     mutable std::mutex m_MapLock;
     TaskDetailMap m_DownloadMap;
 
@@ -140,11 +154,11 @@ private:
     TaskDetailHook m_pBlockUpdate = nullptr;
     ValidatorHook m_pValidatorHook = nullptr;
 
-    // Time of this download's last progress save (0 = never); guarded by m_MapLock. Each
-    // download keeps its own, so a busy download never takes another one's save.
-    uint64_t uStartTime = 0;
+    // Current of each block as the last save stored it; caller's thread only.
+    std::map<std::string, uint64_t> m_Saved;
+    uint64_t m_uSizeCap = 0;        // bytes; 0 none (see SetSizeCap)
+    uint64_t m_uSizeCapTimeMs = 0;  // the capped file's time limit
     uint64_t m_uSaveIntervalMs = kSaveIntervalMs;
-    sysutility::TickSource m_pClock = sysutility::GetTickCounts;
 };
 
 }  // namespace Net

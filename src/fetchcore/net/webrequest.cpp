@@ -86,6 +86,9 @@ WebRequest::WebRequest(const std::string& url, void* owner, const tagProxyParam*
                      static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_pHandle.get(), CURLOPT_PROTOCOLS_STR, kWebProtocols);
     curl_easy_setopt(m_pHandle.get(), CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+    // libcurl follows any number of redirects unless told otherwise: a server redirecting to
+    // itself would get requests for ever.
+    curl_easy_setopt(m_pHandle.get(), CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirectRounds - 1));
     m_uProxyGeneration = 0;
     ApplyProxyIfChanged();
     curl_easy_setopt(m_pHandle.get(), CURLOPT_CONNECTTIMEOUT, 5L);
@@ -145,6 +148,12 @@ void WebRequest::SetInterval(int seconds)
 void WebRequest::SetExpectedTotal(uint64_t total)
 {
     m_uExpectedTotal = total;
+}
+
+void WebRequest::SetSmallFileLimits(uint64_t maxBytes, uint64_t timeLimitMs)
+{
+    m_uMaxBytes = maxBytes;
+    m_uTimeLimitMs = timeLimitMs;
 }
 
 void WebRequest::SetFinishSignal(std::mutex* lock, std::condition_variable* signal)
@@ -355,8 +364,9 @@ bool WebRequest::CountStored(bool renew)
     m_nHighWater = std::max(m_nHighWater, m_nStart);
     if (fresh <= 0) return true;
     // New bytes reached the file: a file download that keeps progressing gets a fresh budget,
-    // unless a write failed on the way.
-    if (renew) m_nAttempt = 0;
+    // unless a write failed on the way. A small file's attempts stay counted: a server that
+    // sends a few bytes per connection would otherwise be asked again for ever.
+    if (renew && m_uMaxBytes == 0) m_nAttempt = 0;
     return !(m_pHook && m_pHook(m_pOwner, m_strBlockId, m_uExpectedLength,
                                 static_cast<uint64_t>(fresh)) == -1);
 }
@@ -465,6 +475,8 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
     m_nHighWater = m_nStart;
     m_uLastBytes = 0;
     m_uStallTime = 0;
+    const uint64_t deadline =
+        m_uTimeLimitMs > 0 ? sysutility::GetTickCounts() + m_uTimeLimitMs : 0;
 
     bool ok = false;
     for (;;) {
@@ -519,6 +531,20 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
             break;
         }
 
+        if (deadline != 0) {
+            const uint64_t now = sysutility::GetTickCounts();
+            if (now >= deadline) {
+                sysutility::WriteLogInfo("GET %s: out of time",
+                                         TraceLog::LoggedUrl(url).c_str());
+                m_nWorkState = kFailed;
+                curl_easy_setopt(m_pHandle.get(), CURLOPT_HTTPHEADER,
+                                 static_cast<curl_slist*>(nullptr));
+                break;
+            }
+            curl_easy_setopt(m_pHandle.get(), CURLOPT_TIMEOUT_MS,
+                             static_cast<long>(deadline - now));
+        }
+
         m_bRejected = false;
         m_bHeaderCut = false;
         m_bTooLarge = false;
@@ -555,8 +581,8 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         }
         if (result == CURLE_OK && status != 200) m_nLastResult = CURL_LAST;
         // Another answer would not differ: the server's file changed (the caller starts
-        // afresh), or the answer is beyond what a page may hold.
-        if (m_bChanged || m_bTooLarge) {
+        // afresh), the answer is beyond what it may hold, or the redirects never end.
+        if (m_bChanged || m_bTooLarge || result == CURLE_TOO_MANY_REDIRECTS) {
             m_nWorkState = kFailed;
             break;
         }
@@ -667,6 +693,19 @@ size_t WebRequest::FileCallback(char* data, size_t size, size_t count, void* req
         return 0;
     }
 
+    // A small file is refused as soon as its answer declares more than the cap, and cut at
+    // the cap when it sends more than it declared.
+    if (self->m_uMaxBytes > 0) {
+        curl_off_t declared = -1;
+        curl_easy_getinfo(self->m_pHandle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        const uint64_t received = static_cast<uint64_t>(self->m_nAttemptBytes) + length;
+        if ((declared > 0 && static_cast<uint64_t>(declared) > self->m_uMaxBytes) ||
+            received > self->m_uMaxBytes) {
+            self->m_bTooLarge = true;
+            return 0;
+        }
+    }
+
     // Bytes beyond the block's last one belong to its neighbour.
     size_t keep = length;
     const int64_t received = self->m_nAttemptFirst + self->m_nAttemptBytes;
@@ -710,6 +749,16 @@ int WebRequest::ProgressCallback(void* request, curl_off_t total, curl_off_t now
         self->m_bStall = false;
         self->m_uLastBytes = 0;
         return 1;
+    } else if (tick - self->m_uStallTime >= kIdleFlushMs && self->m_Mode == GET_INFO_BLOCK &&
+               self->m_File.IsOpen() && self->m_File.Buffered() > 0) {
+        // Nothing arrives for now: what the buffer holds goes to the file and is counted, so
+        // the block's saved progress does not lag behind its bytes for the length of a wait.
+        if (!self->m_File.Flush()) {
+            self->m_nFileError = self->m_File.Error();
+            self->CountStored(false);
+            return 1;
+        }
+        if (!self->CountStored(true)) return 1;
     }
     return 0;
 }

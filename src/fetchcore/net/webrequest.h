@@ -116,6 +116,13 @@ public:
     // limit under a second ends a stalled attempt after about a second. Set before an operation.
     void SetStallLimit(uint64_t ms) { m_uStallLimitMs = ms; }
 
+    // Limits of a small file (a thumbnail) fetched by Blockdownload, set before it: a body that
+    // passes maxBytes (or an answer that declares more) is not written beyond it and fails the
+    // operation without a retry; bytes that arrive do not renew the attempts; and the whole
+    // operation, all attempts and pauses, ends within timeLimitMs. 0 leaves a limit off (the
+    // default for all three).
+    void SetSmallFileLimits(uint64_t maxBytes, uint64_t timeLimitMs);
+
     // Lets a block downloader sleep until a block ends: when the block thread finishes, it
     // clears the running flag and notifies signal while holding lock. Set before Blockdownload.
     void SetFinishSignal(std::mutex* lock, std::condition_variable* signal);
@@ -131,8 +138,12 @@ public:
     // Blockdownload.
     void SetValidator(const std::string& validator) { m_strIfRange = validator; }
 
+    // Longest redirect chain, in requests: the rounds of GetRealDownloadUrl, and the chain
+    // libcurl follows for a page or a block (a longer one fails without a retry).
     static const int kMaxRedirectRounds = 10;
     static const uint64_t kStallLimitMs = 10000;
+    // A block whose answer pauses this long writes out what it buffered.
+    static const uint64_t kIdleFlushMs = 250;
     // Largest page or header answer kept in memory; a larger one fails the fetch.
     static const size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 
@@ -197,7 +208,9 @@ private:
     int64_t m_nHighWater = 0;    // furthest offset stored by any attempt of the operation
     bool m_bRejected = false;    // this attempt's answer must not be written (wrong status/range)
     bool m_bChanged = false;     // an If-Range request was answered with the whole file
-    bool m_bTooLarge = false;    // a page or header answer passed kMaxAnswerBytes
+    bool m_bTooLarge = false;    // an answer passed kMaxAnswerBytes or the small-file cap
+    uint64_t m_uMaxBytes = 0;    // small-file cap of a block's body; 0 none
+    uint64_t m_uTimeLimitMs = 0; // whole-operation limit of a small file; 0 none
     int m_nFileError = 0;        // errno of the failed write, flush or close; 0 when none
     std::string m_strValidator;  // validator found by GetRealDownloadUrl
     std::string m_strIfRange;    // validator sent with every ranged block request

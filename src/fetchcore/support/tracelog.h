@@ -44,6 +44,13 @@ private:
 // The address as the log shows it: "user:password@" removed.
 std::string LoggedUrl(const std::string& url);
 
+// A line of the log made safe for a terminal, as the program prints page text: line breaks
+// and tabs become blanks, every other control character (C0, DEL, C1: the start of an escape
+// sequence) becomes "?", and each byte that is not part of valid UTF-8 becomes U+FFFD. Write
+// passes every line through it, since the log repeats server and page text (addresses,
+// redirect targets) as it came.
+std::string PrintableLine(const std::string& text);
+
 }  // namespace TraceLog
 
 // The library's one trace log, built at load time and off until a caller opens it.

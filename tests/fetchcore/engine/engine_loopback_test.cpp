@@ -306,6 +306,32 @@ TEST_F(EngineLoopback, EndingsWithoutAVideo)
     }
 }
 
+TEST_F(EngineLoopback, HugeThumbnailIsNeitherReservedNorFetchedAndTheVideoStillArrives)
+{
+    // The thumbnail's size check claims 150 MiB: nothing of it is reserved or requested, the
+    // task reports the thumbnail failed and downloads its video as always.
+    Serve(kInfo, ServiceAnswer("Clip", kThumb, kMedia));
+    ServeVideo(kVideoSeed, 5000);
+    fixtures::Route huge;
+    huge.key = "/vi/abc/default.jpg";
+    huge.seed = kThumbSeed;
+    huge.size = 150 * 1048576;
+    ASSERT_TRUE(server.SetRoute(huge));
+
+    const std::vector<StateEvent> events = Run("H1");
+    const std::vector<int> codes = Codes(events);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), DOWNLOAD_STATE_THUMBNAIL_FAIL), codes.end());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().code, DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+    EXPECT_EQ(fixtures::ReadFile(dir + "/H1_video.flv"), server.GeneratedBody(kVideoSeed, 5000));
+    struct stat info;
+    EXPECT_TRUE(stat((dir + "/H1_img.jpg").c_str(), &info) != 0 || info.st_size == 0);
+    int thumbRequests = 0;
+    for (const fixtures::LogEntry& e : server.Log())
+        thumbRequests += e.url.find("/vi/abc/") != std::string::npos;
+    EXPECT_EQ(thumbRequests, 1);  // the size check only
+}
+
 TEST_F(EngineLoopback, ExtensionComesFromTheAddressWhenItHasOne)
 {
     Serve(kInfo, ServiceAnswer("Clip", "", kMedia, "S.mp4"));

@@ -50,21 +50,6 @@ uint64_t LastTotal(Progress& progress)
     return progress.totals.empty() ? 0 : progress.totals.back();
 }
 
-// A clock the test steps by hand.
-uint64_t g_now = 1000;
-uint64_t FakeNow()
-{
-    return g_now;
-}
-
-// Every block save as "id=current", in order.
-std::vector<std::string> g_saves;
-int RecordSave(void*, TaskDetail* block)
-{
-    g_saves.push_back(block->strSerialID + "=" + std::to_string(block->uCurrent));
-    return 0;
-}
-
 class FileDownloadTest : public testnet::LoopbackTest {
 protected:
     void SetUp() override
@@ -565,43 +550,138 @@ TEST_F(FileDownloadTest, EachDownloadKeepsItsOwnSaveTime)
     for (auto& thread : threads) thread.join();
 }
 
-TEST(FileDownloadSaves, AllBlocksAreSavedByTheFirstReportAfterTheInterval)
+TEST_F(FileDownloadTest, CappedFileIsBoundedInSizeAttemptsAndTime)
 {
-    g_now = 1000;
-    g_saves.clear();
-    FileDownload download("T", "http://127.0.0.1:9/f", "", 2, nullptr);
-    download.SetDatabaseHooks(nullptr, nullptr, RecordSave);
-    download.SetClock(FakeNow);
-    // Two complete blocks: the phase requests nothing and leaves them in the map.
-    TaskDetailMap blocks;
-    blocks["T_0"] = TaskDetail("T_0", "T", 0, 100, 99);
-    blocks["T_1"] = TaskDetail("T_1", "T", 100, 100, 199);
-    ASSERT_EQ(download.DownloadFile("T", "http://127.0.0.1:9/f", "/nonexistent/f", blocks),
-              FileDownload::kSuccess);
-    ASSERT_TRUE(g_saves.empty());
-
-    const uint64_t interval = FileDownload::kSaveIntervalMs;
-    struct Step {
+    // A thumbnail's server may claim any size, send without end, or send a few bytes per
+    // connection: none of it may reserve space, pass the cap, or be asked again for ever.
+    const uint64_t cap = 4 * 1048576;
+    struct Row {
         const char* name;
-        uint64_t at;
-        const char* block;
-        std::vector<std::string> saves;  // what this report saved
+        int64_t size;
+        const char* contentLength;
+        int64_t closeAfter;
+        int64_t rate;
+        size_t maxRequests;  // the size check included
     };
-    const Step steps[] = {
-        {"the first report starts the interval", 1000, "T_0", {}},
-        {"exactly the interval later", 1000 + interval, "T_1", {}},
-        {"past it: every block", 1001 + interval, "T_1", {"T_0=101", "T_1=102"}},
-        {"right after a save", 1002 + interval, "T_0", {}},
-        {"the interval counts from the save", 1001 + 2 * interval, "T_0", {}},
-        {"past it again", 1002 + 2 * interval, "T_1", {"T_0=103", "T_1=103"}},
+    const Row rows[] = {
+        {"size check names 150 MiB", 150 * 1048576, "", -1, 0, 1},
+        {"no length and more than the cap", 6 * 1048576, "none", -1, 0, 2},
+        {"16 bytes per connection", 3000, "", 16, 0, 4},
+        {"a trickle that never ends", 1000000, "", -1, 300, 2},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        g_saves.clear();
-        g_now = step.at;
-        EXPECT_EQ(FileDownload::ProgessFunction(&download, step.block, 0, 1), 0);
-        EXPECT_EQ(g_saves, step.saves);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(server.Clear());
+        fixtures::Route route;
+        route.key = "/thumb.jpg";
+        route.seed = 28;
+        route.size = r.size;
+        route.contentLength = r.contentLength;
+        route.closeAfter = r.closeAfter;
+        route.rate = r.rate;
+        ASSERT_TRUE(server.SetRoute(route));
+        const std::string path = Path("thumb.jpg");
+        std::remove(path.c_str());
+
+        FileDownload download("T", Remote("/thumb.jpg"), path, 3, nullptr);
+        download.SetSizeCap(cap, 1500);
+        std::atomic<int> result{-9};
+        std::thread worker([&] { result = download.DownloadFile("", "", "", 0); });
+        const bool ended =
+            testnet::WaitFor([&] { return result != -9; }, std::chrono::seconds(8));
+        download.StopDownload();
+        worker.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(result, FileDownload::kFailure);
+        EXPECT_LE(fixtures::ReadFile(path).size(), cap);
+        EXPECT_LE(server.Log().size(), r.maxRequests);
     }
+}
+
+TEST_F(FileDownloadTest, StalledBlocksHaveEveryWrittenByteSaved)
+{
+    // Every block receives 300,000 bytes and then waits 8 s for more (under the stall limit).
+    // A kill during the wait must cost none of them: the blocks write out what they buffered
+    // and the save that follows within a second stores it, although no chunk arrives.
+    const int64_t size = 3000000;
+    const std::string body = server.GeneratedBody(26, size);
+    fixtures::Route route;
+    route.key = "/file";
+    route.seed = 26;
+    route.size = size;
+    route.stallAfter = 300000;
+    route.stallSeconds = 8;
+    ASSERT_TRUE(server.SetRoute(route));
+    const std::string path = Path("file");
+
+    FileDownload download("T", Remote("/file"), path, 3, &progress);
+    WithDatabase(download, Remote("/file"), path);
+    std::thread worker([&] { download.DownloadFile("", "", "", 0); });
+    auto saved = [] {
+        TaskDetailMap blocks;
+        DownloadingTask::TaskDetailMapData("T", blocks);
+        return blocks;
+    };
+    const bool all = testnet::WaitFor(
+        [&] {
+            uint64_t sum = 0;
+            for (const auto& entry : saved()) sum += entry.second.uCurrent;
+            return sum == 3 * 300000;
+        },
+        std::chrono::seconds(6));
+    const TaskDetailMap blocks = saved();
+    download.StopDownload();
+    worker.join();
+    EXPECT_TRUE(all);
+    ASSERT_EQ(blocks.size(), 3u);
+    for (const auto& entry : blocks) {
+        const TaskDetail& block = entry.second;
+        SCOPED_TRACE(entry.first);
+        EXPECT_EQ(block.uCurrent, 300000u);
+        EXPECT_EQ(fixtures::ReadFile(path).substr(block.uStart, block.uCurrent),
+                  body.substr(block.uStart, block.uCurrent));
+    }
+}
+
+TEST_F(FileDownloadTest, ProgressIsSavedWhileTheBlocksRunAndNeverAheadOfTheFile)
+{
+    const int64_t size = 3000000;
+    const std::string body = server.GeneratedBody(27, size);
+    fixtures::Route route;
+    route.key = "/file";
+    route.seed = 27;
+    route.size = size;
+    route.rate = 200000;
+    ASSERT_TRUE(server.SetRoute(route));
+    const std::string path = Path("file");
+
+    FileDownload download("T", Remote("/file"), path, 3, &progress);
+    WithDatabase(download, Remote("/file"), path);
+    download.SetSaveInterval(100);
+    std::thread worker([&] { download.DownloadFile("", "", "", 0); });
+    // Read the saves as a killed process would leave them, several times during the run.
+    std::vector<uint64_t> sums;
+    std::string problem;
+    testnet::WaitFor(
+        [&] {
+            TaskDetailMap blocks;
+            DownloadingTask::TaskDetailMapData("T", blocks);
+            const std::string file = fixtures::ReadFile(path);
+            uint64_t sum = 0;
+            for (const auto& entry : blocks) {
+                const TaskDetail& b = entry.second;
+                sum += b.uCurrent;
+                if (file.compare(b.uStart, b.uCurrent, body, b.uStart, b.uCurrent) != 0)
+                    problem = entry.first + " saved beyond its bytes in the file";
+            }
+            if (sums.empty() || sum > sums.back()) sums.push_back(sum);
+            return sums.size() >= 6 || !problem.empty();
+        },
+        std::chrono::seconds(10));
+    download.StopDownload();
+    worker.join();
+    EXPECT_EQ(problem, "");
+    EXPECT_GE(sums.size(), 6u);
 }
 
 }  // namespace

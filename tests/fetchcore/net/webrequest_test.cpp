@@ -4,12 +4,14 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fetchcore/net/curlex.h"
 #include "fetchcore/support/sysutility.h"
+#include "fetchcore/support/tracelog.h"
 #include "filelimit.h"
 #include "loopback.h"
 
@@ -127,6 +129,73 @@ TEST_F(WebRequestTest, RedirectRoundsAlwaysEnd)
         EXPECT_EQ(request.GetFileSize(), r.size);
         EXPECT_LE(server.Log().size(), r.maxRequests);
     }
+}
+
+TEST_F(WebRequestTest, BlockAndPageRequestsStopFollowingARedirectLoop)
+{
+    // A server that redirects to itself gets no more requests from a block download or a page
+    // fetch than from the size check: one chain of kMaxRedirectRounds, and no retry of it.
+    fixtures::Route loop;
+    loop.key = "/loop";
+    loop.status = 302;
+    loop.location = Remote("/loop");
+    ASSERT_TRUE(server.SetRoute(loop));
+
+    const char* const kinds[] = {"block download", "page fetch"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(server.ClearLog());
+        WebRequest request(Remote("/loop"), &count, nullptr);
+        std::atomic<bool> ended{false};
+        std::thread runner([&] {
+            if (std::string(kind) == "page fetch") {
+                std::string body;
+                EXPECT_EQ(request.GetResponse(body, ""), -1);
+            } else {
+                request.Blockdownload("T_0", CountBytes, Remote("/loop"), Path("out"), 0, 0);
+                testnet::WaitFor([&] { return request.HasFinish(); }, std::chrono::seconds(30));
+            }
+            ended = true;
+        });
+        // Bounded: an endless chain is stopped after the limit and fails the test.
+        const bool bounded = testnet::WaitFor([&] { return ended.load(); },
+                                              std::chrono::seconds(8));
+        request.StopRequest();
+        runner.join();
+        EXPECT_TRUE(bounded);
+        // A page fetch that ends on a redirect has no page (GetResponse -1 above); a block
+        // fails.
+        if (std::string(kind) == "block download") {
+            EXPECT_EQ(request.GetWorkState(), WebRequest::kFailed);
+        }
+        EXPECT_LE(server.Log().size(), static_cast<size_t>(WebRequest::kMaxRedirectRounds));
+    }
+}
+
+TEST_F(WebRequestTest, ServerTextReachesTheTraceLogEscaped)
+{
+    // A redirect target with an escape sequence (clear the screen, set the window title) and a
+    // raw C1 byte: the log repeats the address, but no control character reaches it.
+    fixtures::Route moved;
+    moved.key = "/moved";
+    moved.status = 302;
+    moved.location = Remote("/\x1b[2J\x1b]0;owned\x07\x9b" "31mx");
+    ASSERT_TRUE(server.SetRoute(moved));
+    const std::string logPath = Path("trace.log");
+    ASSERT_TRUE(myLog.Open(logPath));
+    WebRequest request(Remote("/moved"), nullptr, nullptr);
+    request.SetTryCount(1);
+    std::string real;
+    request.GetRealDownloadUrl(real, "");
+    myLog.Close();
+
+    const std::string log = fixtures::ReadFile(logPath);
+    EXPECT_NE(log.find("?[2J?]0;owned?"), std::string::npos) << log;
+    for (unsigned char c : log) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7f)) << static_cast<int>(c);
+        if (c < 0x20 && c != '\n') break;
+    }
+    EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos);
 }
 
 TEST_F(WebRequestTest, RangeTestIsTrueOnlyFor206)
