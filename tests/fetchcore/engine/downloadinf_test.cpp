@@ -82,8 +82,12 @@ TEST_F(EngineInterface, SiteWithoutParserFailsOnTheWorker)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(events[0].thread, std::this_thread::get_id());
     EXPECT_EQ(events[0].taskId, "VIMEO");
-    // Nothing was written but the resume database.
-    EXPECT_EQ(std::system(("test \"$(ls '" + folder + "')\" = downloader.db").c_str()), 0);
+    // Nothing was written but the resume database (with its write-ahead log while it is open).
+    EXPECT_EQ(std::system(("test \"$(ls '" + folder +
+                           "' | grep -v -x -e downloader.db-wal -e downloader.db-shm)\" = "
+                           "downloader.db")
+                              .c_str()),
+              0);
 }
 
 TEST_F(EngineInterface, ProxyRecordsFollowTheHostLengthRule)

@@ -561,13 +561,14 @@ TEST_F(FileDownloadTest, CappedFileIsBoundedInSizeAttemptsAndTime)
         const char* contentLength;
         int64_t closeAfter;
         int64_t rate;
+        uint64_t timeLimitMs;
         size_t maxRequests;  // the size check included
     };
     const Row rows[] = {
-        {"size check names 150 MiB", 150 * 1048576, "", -1, 0, 1},
-        {"no length and more than the cap", 6 * 1048576, "none", -1, 0, 2},
-        {"16 bytes per connection", 3000, "", 16, 0, 4},
-        {"a trickle that never ends", 1000000, "", -1, 300, 2},
+        {"size check names 150 MiB", 150 * 1048576, "", -1, 0, 30000, 1},
+        {"no length and more than the cap", 6 * 1048576, "none", -1, 0, 30000, 2},
+        {"16 bytes per connection, ranges honoured", 2 * 1048576, "", 16, 0, 30000, 4},
+        {"a trickle that never ends", 1000000, "", -1, 300, 1500, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -584,7 +585,7 @@ TEST_F(FileDownloadTest, CappedFileIsBoundedInSizeAttemptsAndTime)
         std::remove(path.c_str());
 
         FileDownload download("T", Remote("/thumb.jpg"), path, 3, nullptr);
-        download.SetSizeCap(cap, 1500);
+        download.SetSizeCap(cap, r.timeLimitMs);
         std::atomic<int> result{-9};
         std::thread worker([&] { result = download.DownloadFile("", "", "", 0); });
         const bool ended =
