@@ -71,15 +71,13 @@ bool BlockFile::Write(const char* data, size_t length)
         m_nError = EBADF;
         return false;
     }
-    if (m_nBuffered + length < kBufferSize) {
-        std::memcpy(m_pBuffer + m_nBuffered, data, length);
-        m_nBuffered += length;
-        return true;
-    }
-    if (!Flush()) return false;
-    if (length >= kBufferSize) return WriteOut(data, length);
-    std::memcpy(m_pBuffer, data, length);
-    m_nBuffered = length;
+    // A chunk of a fast transfer (libcurl hands them over in pieces of 16 KiB) goes to the
+    // file as it is: one more write costs less than copying it into the buffer first. Only
+    // small chunks are gathered.
+    if (length >= kDirectWriteSize) return Flush() && WriteOut(data, length);
+    if (m_nBuffered + length > kBufferSize && !Flush()) return false;
+    std::memcpy(m_pBuffer + m_nBuffered, data, length);
+    m_nBuffered += length;
     return true;
 }
 

@@ -7,11 +7,11 @@
 namespace System {
 namespace Net {
 
-// The target file of one block download. Chunks are gathered in a 64 KiB buffer (a chunk at
-// least that large goes to the file directly, without a copy) and written at their offsets with
-// pwrite. A byte counts as stored only once the kernel accepted it: Stored() never includes
-// buffered bytes or bytes of a failed write, so whatever is counted from it is in the file.
-// Used by one thread at a time; not copyable.
+// The target file of one block download. Small chunks are gathered in a 64 KiB buffer; a chunk
+// of at least 16 KiB goes to the file directly, without a copy. Bytes are written at their
+// offsets with pwrite. A byte counts as stored only once the kernel accepted it: Stored() never
+// includes buffered bytes or bytes of a failed write, so whatever is counted from it is in the
+// file. Used by one thread at a time; not copyable.
 class BlockFile {
 public:
     BlockFile() = default;
@@ -46,6 +46,7 @@ public:
     int Error() const { return m_nError; }
 
     static const size_t kBufferSize = 64 * 1024;
+    static const size_t kDirectWriteSize = 16 * 1024;  // chunks this large skip the buffer
 
 private:
     bool WriteOut(const char* data, size_t length);

@@ -114,8 +114,8 @@ public:
     // flush or close); 0 when none did.
     int GetError() const { return m_nError; }
 
-    static const uint64_t kSplitAbove = 1048576;    // bytes; smaller files go in one block
-    static const uint64_t kSaveIntervalMs = 1000;  // pause between progress saves
+    static const uint64_t kSplitAbove = 1048576;          // bytes; smaller files go in one block
+    static const uint64_t kSaveIntervalMs = 1000;         // pause between progress saves
     static const uint64_t kSmallFileTimeLimitMs = 60000;  // a capped file's whole fetch
 
 private:

@@ -475,8 +475,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
     m_nHighWater = m_nStart;
     m_uLastBytes = 0;
     m_uStallTime = 0;
-    const uint64_t deadline =
-        m_uTimeLimitMs > 0 ? sysutility::GetTickCounts() + m_uTimeLimitMs : 0;
+    const uint64_t deadline = m_uTimeLimitMs > 0 ? sysutility::GetTickCounts() + m_uTimeLimitMs : 0;
 
     bool ok = false;
     for (;;) {
@@ -534,8 +533,7 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         if (deadline != 0) {
             const uint64_t now = sysutility::GetTickCounts();
             if (now >= deadline) {
-                sysutility::WriteLogInfo("GET %s: out of time",
-                                         TraceLog::LoggedUrl(url).c_str());
+                sysutility::WriteLogInfo("GET %s: out of time", TraceLog::LoggedUrl(url).c_str());
                 m_nWorkState = kFailed;
                 curl_easy_setopt(m_pHandle.get(), CURLOPT_HTTPHEADER,
                                  static_cast<curl_slist*>(nullptr));

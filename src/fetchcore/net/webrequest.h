@@ -204,17 +204,17 @@ private:
     // A whole-body block restarts at its first byte on every attempt; only bytes beyond the
     // furthest point any attempt reached are new (reported, and they renew the retry budget).
     // m_nStart follows the bytes that reached the file (m_File.Stored()), never buffered ones.
-    int64_t m_nOrigin = 0;       // first byte of the operation
-    int64_t m_nHighWater = 0;    // furthest offset stored by any attempt of the operation
-    bool m_bRejected = false;    // this attempt's answer must not be written (wrong status/range)
-    bool m_bChanged = false;     // an If-Range request was answered with the whole file
-    bool m_bTooLarge = false;    // an answer passed kMaxAnswerBytes or the small-file cap
-    uint64_t m_uMaxBytes = 0;    // small-file cap of a block's body; 0 none
-    uint64_t m_uTimeLimitMs = 0; // whole-operation limit of a small file; 0 none
-    int m_nFileError = 0;        // errno of the failed write, flush or close; 0 when none
-    std::string m_strValidator;  // validator found by GetRealDownloadUrl
-    std::string m_strIfRange;    // validator sent with every ranged block request
-    bool m_bHeaderCut = false;   // a header inspection cut the body off on purpose
+    int64_t m_nOrigin = 0;        // first byte of the operation
+    int64_t m_nHighWater = 0;     // furthest offset stored by any attempt of the operation
+    bool m_bRejected = false;     // this attempt's answer must not be written (wrong status/range)
+    bool m_bChanged = false;      // an If-Range request was answered with the whole file
+    bool m_bTooLarge = false;     // an answer passed kMaxAnswerBytes or the small-file cap
+    uint64_t m_uMaxBytes = 0;     // small-file cap of a block's body; 0 none
+    uint64_t m_uTimeLimitMs = 0;  // whole-operation limit of a small file; 0 none
+    int m_nFileError = 0;         // errno of the failed write, flush or close; 0 when none
+    std::string m_strValidator;   // validator found by GetRealDownloadUrl
+    std::string m_strIfRange;     // validator sent with every ranged block request
+    bool m_bHeaderCut = false;    // a header inspection cut the body off on purpose
     int64_t m_nContentRangeFirst = -1;  // first byte named by this answer's Content-Range
     int64_t m_nContentRangeTotal = -1;  // file size named by it; -1 when absent or "*"
     uint64_t m_uExpectedTotal = 0;      // size of the file being assembled; 0 when unknown

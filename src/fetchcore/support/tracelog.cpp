@@ -130,7 +130,8 @@ std::string PrintableLine(const std::string& text)
             valid = (next & 0xC0) == 0x80;
             point = (point << 6) | (next & 0x3F);
         }
-        valid = valid && point >= least && point <= 0x10FFFF && !(point >= 0xD800 && point <= 0xDFFF);
+        valid =
+            valid && point >= least && point <= 0x10FFFF && !(point >= 0xD800 && point <= 0xDFFF);
         if (!valid) {
             out += kReplacement;
             ++at;

@@ -588,8 +588,7 @@ TEST_F(FileDownloadTest, CappedFileIsBoundedInSizeAttemptsAndTime)
         download.SetSizeCap(cap, r.timeLimitMs);
         std::atomic<int> result{-9};
         std::thread worker([&] { result = download.DownloadFile("", "", "", 0); });
-        const bool ended =
-            testnet::WaitFor([&] { return result != -9; }, std::chrono::seconds(8));
+        const bool ended = testnet::WaitFor([&] { return result != -9; }, std::chrono::seconds(8));
         download.StopDownload();
         worker.join();
         EXPECT_TRUE(ended);

@@ -158,8 +158,8 @@ TEST_F(WebRequestTest, BlockAndPageRequestsStopFollowingARedirectLoop)
             ended = true;
         });
         // Bounded: an endless chain is stopped after the limit and fails the test.
-        const bool bounded = testnet::WaitFor([&] { return ended.load(); },
-                                              std::chrono::seconds(8));
+        const bool bounded =
+            testnet::WaitFor([&] { return ended.load(); }, std::chrono::seconds(8));
         request.StopRequest();
         runner.join();
         EXPECT_TRUE(bounded);
@@ -179,7 +179,9 @@ TEST_F(WebRequestTest, ServerTextReachesTheTraceLogEscaped)
     fixtures::Route moved;
     moved.key = "/moved";
     moved.status = 302;
-    moved.location = Remote("/\x1b[2J\x1b]0;owned\x07\x9b" "31mx");
+    moved.location = Remote(
+        "/\x1b[2J\x1b]0;owned\x07\x9b"
+        "31mx");
     ASSERT_TRUE(server.SetRoute(moved));
     const std::string logPath = Path("trace.log");
     ASSERT_TRUE(myLog.Open(logPath));
