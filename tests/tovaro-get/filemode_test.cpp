@@ -170,7 +170,7 @@ TEST_F(FileModeTest, DownloadsAFileAndLeavesNoResumeRows)
 TEST_F(FileModeTest, ResumesAfterKillRightAfterAProgressSave)
 {
     body = server.GeneratedBody(30, kSize);
-    Serve(60000);  // each block needs about 17 s; the first save comes after 10 s
+    Serve(60000);  // each block needs about 17 s; the first save comes after a second
     const pid_t pid = Start(FileArgs());
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     std::map<std::string, Block> blocks;
