@@ -308,4 +308,28 @@ TEST_F(FileModeTest, FullDeviceFailsWithinSecondsInTheSystemsWords)
     for (const auto& e : server.Log()) EXPECT_LE(e.range.size(), 11u) << e.range;
 }
 
+TEST_F(FileModeTest, VerboseTraceShowsServerTextWithoutControlCharacters)
+{
+    // A redirect whose target carries escape sequences (clear the screen, set the title): the
+    // trace repeats the address, escaped, and no control character reaches the terminal.
+    fixtures::Route moved;
+    moved.key = "/moved";
+    moved.status = 302;
+    moved.location = server.Url("/\x1b[2J\x1b]0;owned\x07x");
+    ASSERT_TRUE(server.SetRoute(moved));
+    const std::string errors = dir + "/errors.txt";
+    const pid_t pid = StartWithErrors(
+        {"--data", dir + "/data", "--verbose", "--file", server.Url("/moved"), dir + "/out"},
+        errors);
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 1);
+    const std::string text = fixtures::ReadFile(errors);
+    EXPECT_NE(text.find("?[2J?]0;owned?x"), std::string::npos) << text;
+    EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                            [](char c) {
+                                return (static_cast<unsigned char>(c) < 0x20 && c != '\n') ||
+                                       c == 0x7f;
+                            }),
+              0);
+}
+
 }  // namespace
