@@ -6,8 +6,10 @@
 # the download, for tovaro-get next to curl.
 #
 # Usage: bench/transfer-bench.sh [-n RUNS] [-s SIZE_MIB] [-b TOVARO_GET_BINARY] [-d FOLDER]
+#                                [-B OTHER_TOVARO_GET]
 # FOLDER holds the served file and the downloads (default: a new folder under /tmp); give one on
-# another file system to measure there, for example -d /dev/shm for tmpfs.
+# another file system to measure there, for example -d /dev/shm for tmpfs. -B adds a second
+# tovaro-get (say, the one before a change) to every run, so both meet the same machine load.
 # Needs nginx, curl and aria2c (installed with apt-get when missing, which needs root or sudo).
 # Everything binds 127.0.0.1; the temporary folder is removed at the end.
 set -euo pipefail
@@ -16,14 +18,17 @@ cd "$(dirname "$0")/.."
 runs=5
 size_mib=1024
 binary=""
+other=""
 base=/tmp
-while getopts "n:s:b:d:" option; do
+while getopts "n:s:b:d:B:" option; do
   case $option in
     n) runs=$OPTARG ;;
     s) size_mib=$OPTARG ;;
     b) binary=$OPTARG ;;
     d) base=$OPTARG ;;
-    *) echo "usage: $0 [-n RUNS] [-s SIZE_MIB] [-b TOVARO_GET_BINARY] [-d FOLDER]" >&2; exit 2 ;;
+    B) other=$OPTARG ;;
+    *) echo "usage: $0 [-n RUNS] [-s SIZE_MIB] [-b TOVARO_GET_BINARY] [-d FOLDER] [-B OTHER]" >&2
+       exit 2 ;;
   esac
 done
 
@@ -108,6 +113,7 @@ EOF
 expected=$(sha256sum "$work/www/file.bin" | cut -d' ' -f1)
 declare -A results
 tools=(curl aria2c tovaro-get)
+[ -n "$other" ] && tools+=(other)
 for run in $(seq "$runs"); do
   for tool in "${tools[@]}"; do
     rm -rf "$work/out"/* "$work/data"
@@ -117,6 +123,7 @@ for run in $(seq "$runs"); do
       aria2c) line=$(measure aria2c -q -x3 -s3 --file-allocation=trunc --allow-overwrite=true \
                        --auto-file-renaming=false -d "$work/out" -o file.bin "$url") ;;
       tovaro-get) line=$(measure "$binary" --data "$work/data" --file "$url" "$work/out/file.bin") ;;
+      other) line=$(measure "$other" --data "$work/data" --file "$url" "$work/out/file.bin") ;;
     esac
     got=$(sha256sum "$work/out/file.bin" | cut -d' ' -f1)
     [ "$got" = "$expected" ] || { echo "bench: $tool wrote a different file" >&2; exit 1; }
