@@ -63,25 +63,27 @@ int COlvexYoutubeConverter::Download_RecvStateCallback(void* owner, const char* 
     const QString text = p && p->szText && p->nTextLen > 0
                              ? QString::fromLocal8Bit(p->szText, p->nTextLen)
                              : QString();
-    auto fail = [&](const QString& reason) { emit self->sendChangeState(key, reason, 4); };
+    auto fail = [&](const QString& reason) {
+        emit self->sendChangeState(key, reason, FAIL_DOWNLOAD);
+    };
     switch (code) {
         case DOWNLOAD_STATE_NONE:
             // Final: an unsupported site, or an information-only task without thumbnail.
             fail(tr("NONE"));
             break;
         case DOWNLOAD_STATE_PARSE_FAIL:
-            emit self->sendChangeState(key, tr("Failed"), -1);
+            emit self->sendChangeState(key, tr("Failed"), FAIL_PARSE);
             break;
         case DOWNLOAD_STATE_DOWNLOAD_START:
         case DOWNLOAD_STATE_RESTART:
             emit self->sglUpdateItemStart(key);
             break;
         case DOWNLOAD_STATE_DOWNLOAD_SUCCESS:
-            emit self->sglUpdateDownloadUI(key, 4, 100.0);
+            emit self->sglUpdateDownloadUI(key, DOWNLOAD_STATE_DOWNLOAD_SUCCESS, 100.0);
             emit self->sglConvertHandOver(key);
             break;
         case DOWNLOAD_STATE_PROGRESS:
-            if (!g_bAddDownUrl) emit self->sglUpdateDownloadUI(key, 5, value);
+            if (!g_bAddDownUrl) emit self->sglUpdateDownloadUI(key, DOWNLOAD_STATE_PROGRESS, value);
             break;
         case DOWNLOAD_STATE_SPEED:
             if (static_cast<long long>(value) > 0) emit self->sglUpdateSpeed(key, value);
@@ -93,13 +95,14 @@ int COlvexYoutubeConverter::Download_RecvStateCallback(void* owner, const char* 
             emit self->sglUpdateInfo(key);
             break;
         case DOWNLOAD_STATE_THUMBNAIL_SUCCESS:
-            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == -1)
-                emit self->sglUpdateDownloadUI(key, -100, 100.0);
+            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == DM_LATER)
+                emit self->sglUpdateDownloadUI(key, kThumbnailEndsTask, 100.0);
             emit self->sglUpdateImgMap(key);
             break;
         case DOWNLOAD_STATE_THUMBNAIL_FAIL:
             // Final for an information-only task: it has nothing more to produce.
-            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == -1) fail("thumbnail fail");
+            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == DM_LATER)
+                fail("thumbnail fail");
             break;
         case DOWNLOAD_STATE_FILE_SIZE:
             emit self->sglUpdateVideoSize(key, value);
@@ -137,8 +140,8 @@ void COlvexYoutubeConverter::DownloadVideoFile(QStringList HttpList, Profile_Des
     QString folder = strSavePath.trimmed();
     while (folder.endsWith('/')) folder.chop(1);
     if (folder.isEmpty()) {
-        CMessageBox box(g_strTitle, tr("Please choose a folder to save the videos in."), false, 4,
-                        1, false, this);
+        CMessageBox box(g_strTitle, tr("Please choose a folder to save the videos in."), false,
+                        CMessageBox::IconError, CMessageBox::ButtonsOk, false, this);
         box.show();
         return;
     }
@@ -159,8 +162,9 @@ void COlvexYoutubeConverter::DownloadVideoFile(QStringList HttpList, Profile_Des
             g_bDelFile = false;
             CMessageBox box(tr("Duplicated task detected"),
                             address + tr(" is already in the list,do you want to redownload?"),
-                            true, 2, 2, true, this);
-            if (box.show() != 3 || !DeleteVideo(key)) continue;
+                            true, CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, true,
+                            this);
+            if (box.show() != CMessageBox::IDYES || !DeleteVideo(key)) continue;
         }
         CWTreeItem* row = m_taskWidget->addTaskItemDown(&m_scratch, m_scratch.strPerfileName, 1,
                                                         TS_QUEUED, 0, nDownLoadNow);
@@ -192,7 +196,7 @@ bool COlvexYoutubeConverter::DeleteVideo(const QString& key)
         return true;
     }
     if (CWTreeItem* row = getTreeItem(key)) {
-        removeTaskEverywhere(row, true);
+        removeTaskEverywhere(row, NextWaiting::Starts);
         return true;
     }
     return false;
@@ -253,11 +257,13 @@ void COlvexYoutubeConverter::updateDownloadPercent(QString key, int state, doubl
     CWTreeItem* row = getTreeItem(key);
     if (!row) return;
     const int rowState = row->getItemState();
-    const bool finished = state == 4 && isOneOf(rowState, {0, 1, 2, 3});
+    const bool finished = state == DOWNLOAD_STATE_DOWNLOAD_SUCCESS &&
+                          isOneOf(rowState, {TS_DOWNLOADING, TS_QUEUED, TS_PAUSED, TS_STOPPED});
     if (!IsActiveDownload(rowState) && !finished) return;
     probeDuration(row);
     m_taskWidget->setProgress(row, static_cast<int>(value * 100.0), true);
-    m_taskWidget->setItemState(row, state == -100 ? TS_FINISHED : TS_DOWNLOADING, false);
+    m_taskWidget->setItemState(row, state == kThumbnailEndsTask ? TS_FINISHED : TS_DOWNLOADING,
+                               false);
 }
 
 void COlvexYoutubeConverter::UpdateVideoInfo(QString key)
@@ -316,7 +322,7 @@ void COlvexYoutubeConverter::ChangeItemState(QString key, QString text, int stat
     AssertGuiThread("ChangeItemState");
     CWTreeItem* row = getTreeItem(key);
     if (!row) return;
-    if (state == -1 || state == 4) {
+    if (state == FAIL_PARSE || state == FAIL_DOWNLOAD) {
         if (!IsActiveDownload(row->getItemState())) return;
         m_taskWidget->setItemState(row, TS_FAILED, true);
         m_taskWidget->setStateReason(row, text);
@@ -530,12 +536,12 @@ void COlvexYoutubeConverter::DownloadItemPauseAll()
     }
 }
 
-void COlvexYoutubeConverter::removeTaskEverywhere(CWTreeItem* row, bool startNext)
+void COlvexYoutubeConverter::removeTaskEverywhere(CWTreeItem* row, NextWaiting next)
 {
     const QString key = row->getMD5();
     const int state = row->getItemState();
     // Stopping also takes the key out of the waiting list, whatever the row shows.
-    if (startNext)
+    if (next == NextWaiting::Starts)
         m_pDown->Stop(key, false);
     else
         m_pDown->StopAll(key, false);
@@ -565,13 +571,13 @@ void COlvexYoutubeConverter::DownloadItemDelete(CWTreeItem* row)
 {
     if (!row) return;
     if (g_Config->getCheckShow() == 1) {
-        CMessageBox box(g_strTitle,
-                        tr("Are you sure you want to remove the selected task from the list?"),
-                        true, 2, 5, true, this);
-        if (box.show() != 3) return;
+        CMessageBox box(
+            g_strTitle, tr("Are you sure you want to remove the selected task from the list?"),
+            true, CMessageBox::IconInformation, CMessageBox::ButtonsNoYesDontShow, true, this);
+        if (box.show() != CMessageBox::IDYES) return;
     }
     const int index = m_taskWidget->indexOf(row);
-    removeTaskEverywhere(row, true);
+    removeTaskEverywhere(row, NextWaiting::Starts);
     m_pDown->SaveHistorySoon();
     applyListStyle();
     if (m_taskWidget->count() == 0) {
@@ -587,10 +593,10 @@ void COlvexYoutubeConverter::btnTaskDelete()
 {
     const QList<CWTreeItem*> rows = m_taskWidget->selectedItems();
     if (rows.isEmpty()) return;
-    CMessageBox box(g_strTitle, tr("Do you want to delete the selected item(s)?"), false, 2, 2,
-                    false, this);
-    if (box.show() != 3) return;
-    for (CWTreeItem* row : rows) removeTaskEverywhere(row, true);
+    CMessageBox box(g_strTitle, tr("Do you want to delete the selected item(s)?"), false,
+                    CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, false, this);
+    if (box.show() != CMessageBox::IDYES) return;
+    for (CWTreeItem* row : rows) removeTaskEverywhere(row, NextWaiting::Starts);
     m_pDown->SaveHistorySoon();
     applyListStyle();
     if (m_taskWidget->count() == 0) ShowTask2();
@@ -598,11 +604,12 @@ void COlvexYoutubeConverter::btnTaskDelete()
 
 void COlvexYoutubeConverter::downloadItemDeleteAll()
 {
-    CMessageBox box(g_strTitle, tr(" you sure you want to empty the task list ?"), false, 2, 2,
-                    false, this);
-    if (box.show() == 3) {
+    CMessageBox box(g_strTitle, tr(" you sure you want to empty the task list ?"), false,
+                    CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, false, this);
+    if (box.show() == CMessageBox::IDYES) {
         g_bAddDownUrl = true;
-        while (m_taskWidget->count() > 0) removeTaskEverywhere(m_taskWidget->item(0), false);
+        while (m_taskWidget->count() > 0)
+            removeTaskEverywhere(m_taskWidget->item(0), NextWaiting::StaysWaiting);
         m_pDown->SaveHistorySoon();
         m_taskWidget->setTreeViewStype(false, false);
         m_bLongList = false;
@@ -725,10 +732,11 @@ void COlvexYoutubeConverter::TaskItemDoubleClick(QPoint)
     CWTreeItem* row = m_taskWidget->currentItem();
     if (!row) return;
     const int state = row->getItemState();
-    if (isOneOf(state, {2, 3, 4, 7, 8, 10})) {
+    if (isOneOf(state, {TS_PAUSED, TS_STOPPED, TS_FAILED, TS_CONVERT_PAUSED, TS_CONVERT_FAILED,
+                        TS_CONVERT_INTERRUPTED})) {
         TaskItemStart(row);
         setTaskButtons(false, true, true);
-    } else if (isOneOf(state, {0, 1, 5, 6})) {
+    } else if (isOneOf(state, {TS_DOWNLOADING, TS_QUEUED, TS_CONVERTING, TS_CONVERT_WAITING})) {
         TaskItemPause(row);
         setTaskButtons(true, false, true);
     }
@@ -803,8 +811,8 @@ void COlvexYoutubeConverter::applyRowRule(CWTreeItem* row)
 {
     if (!row) return;
     const int state = row->getItemState();
-    if (isOneOf(state, {-1, 2, 3, 4, 7, 8, 9, 10})) {
-        const bool failed = state == 4 || state == 8;
+    if (!isOneOf(state, {TS_DOWNLOADING, TS_QUEUED, TS_CONVERTING, TS_CONVERT_WAITING})) {
+        const bool failed = state == TS_FAILED || state == TS_CONVERT_FAILED;
         action("actRetry")->setEnabled(failed);
         action("actStart")->setEnabled(!failed);
         setTaskButtons(true, false, true);
@@ -851,7 +859,7 @@ void COlvexYoutubeConverter::SelectMore()
     bool start = false;
     bool pause = false;
     for (CWTreeItem* row : m_taskWidget->selectedItems()) {
-        start = start || isOneOf(row->getItemState(), {2, 3, 4});
+        start = start || isOneOf(row->getItemState(), {TS_PAUSED, TS_STOPPED, TS_FAILED});
         pause = pause || IsActiveDownload(row->getItemState());
     }
     setTaskButtons(start, pause, true);
@@ -891,7 +899,7 @@ void COlvexYoutubeConverter::LoadVideoInfo()
         m_scratch.strImgPath = m_pDown->getImagePath(record);
         m_scratch.nFileId = -1;
         m_scratch.bOrgFormat = m_pDown->getOrgFormat(record);
-        if (state == TS_FINISHED && m_pDown->getDownLoadNow(record) == 1) {
+        if (state == TS_FINISHED && m_pDown->getDownLoadNow(record) == DM_NOW) {
             library.prepend(m_scratch);
             continue;
         }
@@ -904,7 +912,7 @@ void COlvexYoutubeConverter::LoadVideoInfo()
         CWTreeItem* row = m_taskWidget->insertTaskItemDown(
             &it->info, it->info.strPerfileName, 1, m_taskWidget->count(),
             static_cast<TStateInfo>(it->state), it->progress);
-        row->setisDownload(0);
+        row->setisDownload(DM_RESTORED);
         m_taskWidget->setProgress(row, it->progress, it->state != TS_CONVERT_INTERRUPTED);
     }
     m_taskWidget->setUpdatesEnabled(true);

@@ -578,8 +578,9 @@ void COlvexYoutubeConverter::closeEvent(QCloseEvent* event)
     if (g_Config->getCheckShow() == 1 &&
         (m_pDown->HaveDownloadingTask() || m_pConvert->HaveConvertingVideo())) {
         CMessageBox box(g_strTitle, tr("Some tasks unfinished. Would you like to quit at once?"),
-                        true, 2, 4, false, this);
-        if (box.show() != 1) {
+                        true, CMessageBox::IconInformation, CMessageBox::ButtonsCancelQuit, false,
+                        this);
+        if (box.show() != CMessageBox::IDQUIT) {
             event->ignore();
             return;
         }

@@ -38,6 +38,13 @@ struct tagTMdesProgInfo;
 class COlvexYoutubeConverter : public QDialog {
     Q_OBJECT
 public:
+    // sglUpdateDownloadUI's state: the engine's code (DOWNLOAD_STATE_DOWNLOAD_SUCCESS or
+    // DOWNLOAD_STATE_PROGRESS), or this: an information-only task has its thumbnail, its end.
+    static constexpr int kThumbnailEndsTask = -100;
+    // sendChangeState's state: how the task failed. Any other value pauses the row and starts
+    // again a task set aside with "Queue".
+    enum TFailure { FAIL_PARSE = -1, FAIL_DOWNLOAD = 4 };
+
     explicit COlvexYoutubeConverter(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~COlvexYoutubeConverter() override;
 
@@ -222,7 +229,10 @@ private:
     void applyRowRule(CWTreeItem* item);
     void setTaskButtons(bool start, bool pause, bool del);
     void restartDownload(CWTreeItem* item);
-    void removeTaskEverywhere(CWTreeItem* item, bool startNext);
+    // Whether a task removed frees its download slot for the next waiting task (one task goes)
+    // or not (every task goes).
+    enum class NextWaiting { Starts, StaysWaiting };
+    void removeTaskEverywhere(CWTreeItem* item, NextWaiting next);
     // The task list's compact or long style, after its length changed.
     void applyListStyle();
     // Removes a library task: the program's own files always, the user's file on request.
