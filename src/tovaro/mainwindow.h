@@ -254,7 +254,9 @@ private:
     // becomes a task row again and is converted with the profile, or downloaded again when the
     // profile wants a larger picture than the download has.
     void convertFinishedTask(CDownloadInfo info, Profile_Desc profile);
-    QAction* makeAction(const QString& name, const QString& text, const char* slot);
+    // A named action whose triggered() runs slot, a member function of this window.
+    template <typename Slot>
+    QAction* makeAction(const QString& name, const QString& text, Slot slot);
 
     CDown* m_pDown = nullptr;
     void* m_pTimeline = nullptr;
