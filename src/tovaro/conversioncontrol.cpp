@@ -210,24 +210,6 @@ void COlvexYoutubeConverter::queueConversion(const QString& key)
     if (!waitConvertList.contains(key)) waitConvertList.append(key);
 }
 
-void COlvexYoutubeConverter::recordPictureSize(const QString& key, int mediaId)
-{
-    int width = 0;
-    int height = 0;
-    if (m_pConvert->getMediaVideoSize(mediaId, &width, &height) >= 0)
-        m_pDown->setVideoPictureSize(key, width, height);
-}
-
-void COlvexYoutubeConverter::recordDownloadedPicture(const QString& key)
-{
-    const QString file = m_pDown->getFileName(m_pDown->getXMLInfo(key));
-    if (file.isEmpty() || !QFileInfo(file).isFile()) return;
-    const int media = m_pConvert->AddVideoFile(file);
-    if (media < 0) return;
-    recordPictureSize(key, media);
-    m_pConvert->RemoveMedia(media);
-}
-
 void COlvexYoutubeConverter::beginConversion(CWTreeItem* row, bool box)
 {
     const QString key = row->getMD5();

@@ -39,10 +39,6 @@
 
 namespace {
 
-const char* const kLibraryActions[] = {"actLibPlay",   "actLibShow",    "actLibOpenUrl",
-                                       "actLibRename", "actLibConvert", "actLibDelete",
-                                       "actLibClear"};
-
 // A title the files may be renamed to: a single, real file name.
 bool isUsableName(const QString& name)
 {
@@ -122,15 +118,6 @@ void COlvexYoutubeConverter::saveLibItemState()
 }
 
 // ---- showing and enabling ----
-
-void COlvexYoutubeConverter::setAllBtnState2()
-{
-    setAllBtnState(false);
-    setButtonState(false);
-    const bool current = m_libWidget->currentRow() >= 0;
-    for (const char* name : kLibraryActions) action(name)->setEnabled(current);
-    if (m_libWidget->getRowCount() > 0) action("actLibClear")->setEnabled(true);
-}
 
 void COlvexYoutubeConverter::showLibrary()
 {
