@@ -95,50 +95,81 @@ void Config::MigrateOlderLayout()
                 m_strSupportPath.toUtf8());
 }
 
+// Every key of the settings file. The order is the order of reading and writing; it matters
+// once: "UserName" is read before "ProxyUserName", which supersedes it (both are written with
+// the proxy user name).
+const std::vector<Config::IntKey>& Config::intKeys()
+{
+    static const std::vector<IntKey> keys = {
+        {"WindowWidth", &Config::m_nWindowWidth, 0},
+        {"WindowHeight", &Config::m_nWindowHeight, 0},
+        {"WindowOriginX", &Config::m_nWindowOriginX, 0},
+        {"WindowOriginY", &Config::m_nWindowOriginY, 0},
+        {"FileExist", &Config::m_nFileExist, 0},
+        {"BitmapTyle", &Config::m_nBitmapTyle, 0},
+        {"ImageSize", &Config::m_nImageSize, 0},
+        {"ImageWidth", &Config::m_nImageWidth, 0},
+        {"ImageHeith", &Config::m_nImageHeith, 0},
+        {"Update", &Config::m_nUpdate, 2},
+        {"Days", &Config::m_nDays, 0},
+        {"EditInfo", &Config::m_nEditInfo, 0},
+        {"UpdateShow", &Config::m_nUpdateShow, 0},
+        {"useProxy", &Config::m_nUseProxy, 0},
+        {"proxyType", &Config::m_nProxyType, 0},
+        {"AddOne", &Config::m_nAddOne, 0},
+        {"CheckOrigianl", &Config::m_nCheckOrigianl, 0},
+        {"MaxRun", &Config::m_nMaxRun, 1},
+        {"MaxRunUse", &Config::m_nMaxRunUse, 0},
+        {"CheckShow", &Config::m_nCheckShow, 1},
+    };
+    return keys;
+}
+
+const std::vector<Config::DateKey>& Config::dateKeys()
+{
+    static const std::vector<DateKey> keys = {
+        {"Year", &Config::m_nYear, &QDate::year},
+        {"Month", &Config::m_nMonth, &QDate::month},
+        {"Day", &Config::m_nDay, &QDate::day},
+    };
+    return keys;
+}
+
+const std::vector<Config::TextKey>& Config::textKeys()
+{
+    static const std::vector<TextKey> keys = {
+        {"VideoSavePath", &Config::m_strSavePath},  // empty: the default video folder
+        {"UserName", &Config::m_strProxyUserName},
+        {"ImagePath", &Config::m_strImagePath},  // empty: the default picture folder
+        {"Translator", &Config::m_strTranslator},
+        {"host", &Config::m_strProxyHost},
+        {"port", &Config::m_strProxyPort},
+        {"ProxyUserName", &Config::m_strProxyUserName},
+        {"password", &Config::m_strFilePassword},  // an older file's; see LoadPassword
+        {"Language", &Config::m_strLanguage},
+        {"Skin", &Config::m_strSkin},
+    };
+    return keys;
+}
+
 void Config::ReadKeys()
 {
     const QSettings& s = *m_settings;
-    m_nWindowWidth = ReadInt(s, "WindowWidth", 0);
-    m_nWindowHeight = ReadInt(s, "WindowHeight", 0);
-    m_nWindowOriginX = ReadInt(s, "WindowOriginX", 0);
-    m_nWindowOriginY = ReadInt(s, "WindowOriginY", 0);
-    m_strSavePath = ReadString(s, "VideoSavePath");
+    for (const IntKey& key : intKeys()) this->*key.member = ReadInt(s, key.name, key.fallback);
+    const QDate today = QDate::currentDate();
+    for (const DateKey& key : dateKeys())
+        this->*key.member = ReadInt(s, key.name, (today.*key.today)());
+    for (const TextKey& key : textKeys()) this->*key.member = ReadString(s, key.name);
+
+    // The default folders exist whatever the keys name, and stand in for an empty key.
     const QString videoFolder = UserFolder(QStandardPaths::MoviesLocation);
     if (m_strSavePath.isEmpty()) m_strSavePath = videoFolder;
     CreateFolder(videoFolder);
-    // Superseded by "ProxyUserName" below; Save() writes both with the proxy user name.
-    m_strProxyUserName = ReadString(s, "UserName");
-    m_nFileExist = ReadInt(s, "FileExist", 0);
-    m_nBitmapTyle = ReadInt(s, "BitmapTyle", 0);
-    m_nImageSize = ReadInt(s, "ImageSize", 0);
-    m_nImageWidth = ReadInt(s, "ImageWidth", 0);
-    m_nImageHeith = ReadInt(s, "ImageHeith", 0);
-    m_nUpdate = ReadInt(s, "Update", 2);
-    m_nDays = ReadInt(s, "Days", 0);
-    m_nEditInfo = ReadInt(s, "EditInfo", 0);
-    m_strImagePath = ReadString(s, "ImagePath");
     const QString pictureFolder = UserFolder(QStandardPaths::PicturesLocation);
     if (m_strImagePath.isEmpty()) m_strImagePath = pictureFolder;
     CreateFolder(pictureFolder);
-    const QDate today = QDate::currentDate();
-    m_nMonth = ReadInt(s, "Month", today.month());
-    m_nYear = ReadInt(s, "Year", today.year());
-    m_nDay = ReadInt(s, "Day", today.day());
-    m_nUpdateShow = ReadInt(s, "UpdateShow", 0);
-    m_strTranslator = ReadString(s, "Translator");
-    m_nAddOne = ReadInt(s, "AddOne", 0);
-    m_nCheckOrigianl = ReadInt(s, "CheckOrigianl", 0);
-    m_nUseProxy = ReadInt(s, "useProxy", 0);
-    m_nProxyType = ReadInt(s, "proxyType", 0);
-    m_strProxyHost = ReadString(s, "host");
-    m_strProxyPort = ReadString(s, "port");
-    m_strProxyUserName = ReadString(s, "ProxyUserName");
-    LoadPassword(ReadString(s, "password"));
-    m_strLanguage = ReadString(s, "Language");
-    m_strSkin = ReadString(s, "Skin");
-    setMaxRunValue(ReadInt(s, "MaxRun", 1));
-    m_nMaxRunUse = ReadInt(s, "MaxRunUse", 0);
-    m_nCheckShow = ReadInt(s, "CheckShow", 1);
+    setMaxRunValue(m_nMaxRun);
+    LoadPassword();
 }
 
 QString Config::passwordAccount() const
@@ -146,9 +177,9 @@ QString Config::passwordAccount() const
     return m_strKeyWord + "/proxy-password";
 }
 
-void Config::LoadPassword(const QString& fromFile)
+void Config::LoadPassword()
 {
-    if (fromFile.isEmpty()) {
+    if (m_strFilePassword.isEmpty()) {
         QString stored;
         if (m_keychain.read(passwordAccount(), &stored) == CKeychain::Ok) {
             m_strPassword = stored;
@@ -158,10 +189,9 @@ void Config::LoadPassword(const QString& fromFile)
     }
     // A clear-text password of an older file moves to the keychain; the key is emptied by the
     // next Save() once the keychain has taken it, and kept as it was while no keychain answers.
-    m_strPassword = fromFile;
-    m_strFilePassword = fromFile;
-    if (m_keychain.write(passwordAccount(), fromFile) == CKeychain::Ok) {
-        m_strKeychainPassword = fromFile;
+    m_strPassword = m_strFilePassword;
+    if (m_keychain.write(passwordAccount(), m_strFilePassword) == CKeychain::Ok) {
+        m_strKeychainPassword = m_strFilePassword;
         m_strFilePassword.clear();
     }
 }
@@ -220,39 +250,9 @@ void Config::Save()
 {
     StorePassword();
     QSettings& s = *m_settings;
-    s.setValue("WindowWidth", m_nWindowWidth);
-    s.setValue("WindowHeight", m_nWindowHeight);
-    s.setValue("WindowOriginX", m_nWindowOriginX);
-    s.setValue("WindowOriginY", m_nWindowOriginY);
-    s.setValue("VideoSavePath", m_strSavePath);
-    s.setValue("UserName", m_strProxyUserName);
-    s.setValue("FileExist", m_nFileExist);
-    s.setValue("BitmapTyle", m_nBitmapTyle);
-    s.setValue("ImageSize", m_nImageSize);
-    s.setValue("ImageWidth", m_nImageWidth);
-    s.setValue("ImageHeith", m_nImageHeith);
-    s.setValue("ImagePath", m_strImagePath);
-    s.setValue("Update", m_nUpdate);
-    s.setValue("Days", m_nDays);
-    s.setValue("EditInfo", m_nEditInfo);
-    s.setValue("Year", m_nYear);
-    s.setValue("Month", m_nMonth);
-    s.setValue("Day", m_nDay);
-    s.setValue("UpdateShow", m_nUpdateShow);
-    s.setValue("Translator", m_strTranslator);
-    s.setValue("useProxy", m_nUseProxy);
-    s.setValue("proxyType", m_nProxyType);
-    s.setValue("host", m_strProxyHost);
-    s.setValue("port", m_strProxyPort);
-    s.setValue("ProxyUserName", m_strProxyUserName);
-    s.setValue("password", m_strFilePassword);
-    s.setValue("Language", m_strLanguage);
-    s.setValue("Skin", m_strSkin);
-    s.setValue("AddOne", m_nAddOne);
-    s.setValue("CheckOrigianl", m_nCheckOrigianl);
-    s.setValue("MaxRun", m_nMaxRun);
-    s.setValue("MaxRunUse", m_nMaxRunUse);
-    s.setValue("CheckShow", m_nCheckShow);
+    for (const IntKey& key : intKeys()) s.setValue(key.name, this->*key.member);
+    for (const DateKey& key : dateKeys()) s.setValue(key.name, this->*key.member);
+    for (const TextKey& key : textKeys()) s.setValue(key.name, this->*key.member);
     // Written now rather than when Qt gets to it, so a crash later loses nothing saved.
     s.sync();
 }

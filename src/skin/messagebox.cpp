@@ -22,13 +22,13 @@ std::function<void(int)>& checkShowStore()
 QString iconPath(int kind)
 {
     switch (kind) {
-        case 1:
+        case CMessageBox::IconQuestion:
             return QStringLiteral("./res/skin/msg_question.png");
-        case 2:
+        case CMessageBox::IconInformation:
             return QStringLiteral("./res/skin/msg_information.png");
-        case 3:
+        case CMessageBox::IconWarning:
             return QStringLiteral("./res/skin/msg_warning.png");
-        case 4:
+        case CMessageBox::IconError:
             return QStringLiteral("./res/skin/msg_critical.png");
         default:
             return QString();
@@ -44,8 +44,9 @@ QString dontShowText()
 
 QString CMessageBox::CheckText(int buttonKind, bool second)
 {
-    if (buttonKind == 2) return second ? tr("Apply to all") : tr("Remove the file from disk.");
-    if (buttonKind == 4 || second) return dontShowText();
+    if (buttonKind == ButtonsNoYes)
+        return second ? tr("Apply to all") : tr("Remove the file from disk.");
+    if (buttonKind == ButtonsCancelQuit || second) return dontShowText();
     return QString();
 }
 
@@ -96,22 +97,22 @@ CMessageBox::CMessageBox(const QString& title, const QString& text, bool showChe
     buttons->addStretch();
     switch (buttonKind) {
         case 0:
-        case 1:
+        case ButtonsOk:
             buttons->addWidget(makeButton(tr("Ok"), &CMessageBox::IDOKFun));
             buttons->addStretch();
             break;
-        case 2:
-        case 5:
+        case ButtonsNoYes:
+        case ButtonsNoYesDontShow:
             buttons->addWidget(makeButton(tr("No"), &CMessageBox::IDNoFun));
             buttons->addSpacing(10);
             buttons->addWidget(makeButton(tr("Yes"), &CMessageBox::IDYesFun));
             break;
-        case 3:
+        case ButtonsCancelOk:
             buttons->addWidget(makeButton(tr("Cancel"), &CMessageBox::IDCancelFun));
             buttons->addSpacing(10);
             buttons->addWidget(makeButton(tr("Ok"), &CMessageBox::IDOKFun));
             break;
-        case 4:
+        case ButtonsCancelQuit:
             buttons->addWidget(makeButton(tr("Cancel"), &CMessageBox::IDCancelFun));
             buttons->addSpacing(10);
             buttons->addWidget(makeButton(tr("Quit"), &CMessageBox::IDOKFun));

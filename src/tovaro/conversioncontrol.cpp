@@ -193,7 +193,8 @@ void COlvexYoutubeConverter::showCovertError(const QString& key, const QString&)
 
 void COlvexYoutubeConverter::showConvertBox(const QString& text)
 {
-    CMessageBox box(g_strTitle, text, false, 4, 1, false, this);
+    CMessageBox box(g_strTitle, text, false, CMessageBox::IconError, CMessageBox::ButtonsOk, false,
+                    this);
     box.show();
 }
 
@@ -207,24 +208,6 @@ void COlvexYoutubeConverter::showConvertErrorMessage(int iError)
 void COlvexYoutubeConverter::queueConversion(const QString& key)
 {
     if (!waitConvertList.contains(key)) waitConvertList.append(key);
-}
-
-void COlvexYoutubeConverter::recordPictureSize(const QString& key, int mediaId)
-{
-    int width = 0;
-    int height = 0;
-    if (m_pConvert->getMediaVideoSize(mediaId, &width, &height) >= 0)
-        m_pDown->setVideoPictureSize(key, width, height);
-}
-
-void COlvexYoutubeConverter::recordDownloadedPicture(const QString& key)
-{
-    const QString file = m_pDown->getFileName(m_pDown->getXMLInfo(key));
-    if (file.isEmpty() || !QFileInfo(file).isFile()) return;
-    const int media = m_pConvert->AddVideoFile(file);
-    if (media < 0) return;
-    recordPictureSize(key, media);
-    m_pConvert->RemoveMedia(media);
 }
 
 void COlvexYoutubeConverter::beginConversion(CWTreeItem* row, bool box)
@@ -254,7 +237,7 @@ void COlvexYoutubeConverter::beginConversion(CWTreeItem* row, bool box)
         SaveWorkID(key, -1, -1, TS_QUEUED, 0);
         m_taskWidget->setProgress(row, 0, true);
         row->setVideoTime(false);
-        m_pDown->DoDownVideo(address, folder, &profile, 1, false);
+        m_pDown->DoDownVideo(address, folder, &profile, DM_NOW, false);
         return;
     }
 
@@ -397,9 +380,9 @@ void COlvexYoutubeConverter::convertFinishedTask(CDownloadInfo info, Profile_Des
     info.nFileId = -1;
     info.nWorkId = -1;
     m_scratch = info;
-    CWTreeItem* row =
-        m_taskWidget->addTaskItemDown(&m_scratch, m_scratch.strPerfileName, 1, TS_QUEUED, 0, 1);
-    row->setisDownload(0);
+    CWTreeItem* row = m_taskWidget->addTaskItemDown(&m_scratch, m_scratch.strPerfileName, 1,
+                                                    TS_QUEUED, 0, DM_NOW);
+    row->setisDownload(DM_RESTORED);
     applyListStyle();
     m_taskWidget->setCurrentItem(row);
     ShowTask();
@@ -412,7 +395,7 @@ void COlvexYoutubeConverter::convertFinishedTask(CDownloadInfo info, Profile_Des
         SaveWorkID(key, -1, -1, TS_QUEUED, 0);
         m_taskWidget->setProgress(row, 0, true);
         m_pDown->DoDownVideo(m_pDown->getOrgWebSite(record), m_pDown->getSaveAsPath(record),
-                             &profile, 1, false);
+                             &profile, DM_NOW, false);
     }
     m_pDown->SaveHistorySoon();
     if (m_taskWidget->currentItem() == row) ShowTask2();

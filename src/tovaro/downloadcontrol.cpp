@@ -8,28 +8,21 @@
 // - The code-4 hand-over to the converter runs in convertHandOver, queued right after the
 //   progress signal of the same event, so the tree and the conversion lists are only touched
 //   on the GUI thread.
+// - Start, Start all and Retry share one state switch (startRow).
 // - "Queue" sends a task to the back of the queue: it is stopped (its slot goes to the next
 //   waiting task) and queued again behind every waiting task.
 // - Deleting a task, by any path, leaves nothing behind: no request, no queue entry, no
 //   conversion run, no waiting conversion.
-#include <QDir>
+#include <QAction>
 #include <QFileInfo>
 #include <QMenu>
-#include <QThread>
 
-#include <vector>
-
-#include "downwidget.h"
 #include "globals.h"
 #include "jobs/down.h"
 #include "librarywidget.h"
 #include "links.h"
 #include "mainwindow.h"
-#include "platform/appinfo.h"
 #include "platform/config.h"
-#include "platform/sizetext.h"
-#include "platform/systemproxy.h"
-#include "progressbar.h"
 #include "skin/button.h"
 #include "skin/messagebox.h"
 #include "taskwidget.h"
@@ -38,8 +31,6 @@
 #include "wtreeitem.h"
 
 namespace {
-
-constexpr qint64 kProbeMinimumBytes = 524288;
 
 bool isOneOf(int state, std::initializer_list<int> states)
 {
@@ -63,25 +54,27 @@ int COlvexYoutubeConverter::Download_RecvStateCallback(void* owner, const char* 
     const QString text = p && p->szText && p->nTextLen > 0
                              ? QString::fromLocal8Bit(p->szText, p->nTextLen)
                              : QString();
-    auto fail = [&](const QString& reason) { emit self->sendChangeState(key, reason, 4); };
+    auto fail = [&](const QString& reason) {
+        emit self->sendChangeState(key, reason, FAIL_DOWNLOAD);
+    };
     switch (code) {
         case DOWNLOAD_STATE_NONE:
             // Final: an unsupported site, or an information-only task without thumbnail.
             fail(tr("NONE"));
             break;
         case DOWNLOAD_STATE_PARSE_FAIL:
-            emit self->sendChangeState(key, tr("Failed"), -1);
+            emit self->sendChangeState(key, tr("Failed"), FAIL_PARSE);
             break;
         case DOWNLOAD_STATE_DOWNLOAD_START:
         case DOWNLOAD_STATE_RESTART:
             emit self->sglUpdateItemStart(key);
             break;
         case DOWNLOAD_STATE_DOWNLOAD_SUCCESS:
-            emit self->sglUpdateDownloadUI(key, 4, 100.0);
+            emit self->sglUpdateDownloadUI(key, DOWNLOAD_STATE_DOWNLOAD_SUCCESS, 100.0);
             emit self->sglConvertHandOver(key);
             break;
         case DOWNLOAD_STATE_PROGRESS:
-            if (!g_bAddDownUrl) emit self->sglUpdateDownloadUI(key, 5, value);
+            if (!g_bAddDownUrl) emit self->sglUpdateDownloadUI(key, DOWNLOAD_STATE_PROGRESS, value);
             break;
         case DOWNLOAD_STATE_SPEED:
             if (static_cast<long long>(value) > 0) emit self->sglUpdateSpeed(key, value);
@@ -93,13 +86,14 @@ int COlvexYoutubeConverter::Download_RecvStateCallback(void* owner, const char* 
             emit self->sglUpdateInfo(key);
             break;
         case DOWNLOAD_STATE_THUMBNAIL_SUCCESS:
-            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == -1)
-                emit self->sglUpdateDownloadUI(key, -100, 100.0);
+            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == DM_LATER)
+                emit self->sglUpdateDownloadUI(key, kThumbnailEndsTask, 100.0);
             emit self->sglUpdateImgMap(key);
             break;
         case DOWNLOAD_STATE_THUMBNAIL_FAIL:
             // Final for an information-only task: it has nothing more to produce.
-            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == -1) fail("thumbnail fail");
+            if (self->m_pDown && self->m_pDown->getDownLoadNow(key) == DM_LATER)
+                fail("thumbnail fail");
             break;
         case DOWNLOAD_STATE_FILE_SIZE:
             emit self->sglUpdateVideoSize(key, value);
@@ -137,8 +131,8 @@ void COlvexYoutubeConverter::DownloadVideoFile(QStringList HttpList, Profile_Des
     QString folder = strSavePath.trimmed();
     while (folder.endsWith('/')) folder.chop(1);
     if (folder.isEmpty()) {
-        CMessageBox box(g_strTitle, tr("Please choose a folder to save the videos in."), false, 4,
-                        1, false, this);
+        CMessageBox box(g_strTitle, tr("Please choose a folder to save the videos in."), false,
+                        CMessageBox::IconError, CMessageBox::ButtonsOk, false, this);
         box.show();
         return;
     }
@@ -159,8 +153,9 @@ void COlvexYoutubeConverter::DownloadVideoFile(QStringList HttpList, Profile_Des
             g_bDelFile = false;
             CMessageBox box(tr("Duplicated task detected"),
                             address + tr(" is already in the list,do you want to redownload?"),
-                            true, 2, 2, true, this);
-            if (box.show() != 3 || !DeleteVideo(key)) continue;
+                            true, CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, true,
+                            this);
+            if (box.show() != CMessageBox::IDYES || !DeleteVideo(key)) continue;
         }
         CWTreeItem* row = m_taskWidget->addTaskItemDown(&m_scratch, m_scratch.strPerfileName, 1,
                                                         TS_QUEUED, 0, nDownLoadNow);
@@ -192,7 +187,7 @@ bool COlvexYoutubeConverter::DeleteVideo(const QString& key)
         return true;
     }
     if (CWTreeItem* row = getTreeItem(key)) {
-        removeTaskEverywhere(row, true);
+        removeTaskEverywhere(row, NextWaiting::Starts);
         return true;
     }
     return false;
@@ -200,88 +195,19 @@ bool COlvexYoutubeConverter::DeleteVideo(const QString& key)
 
 // ---- event slots (GUI thread) ----
 
-void COlvexYoutubeConverter::probeDuration(CWTreeItem* row)
-{
-    if (row->getVideoTime()) return;
-    const QFileInfo file(row->getFileName());
-    if (row->getFileName().isEmpty() || !file.exists() || file.size() < kProbeMinimumBytes) return;
-    // Once per row and run, whatever the outcome: a file whose index sits at its end cannot
-    // be read before it is complete, and trying again at every event would stall the window.
-    row->setVideoTime(true);
-    probeFile(row->getMD5(), file.filePath(), true);
-}
-
-void COlvexYoutubeConverter::probeFile(const QString& key, const QString& path, bool duration)
-{
-    // Probing a file reads and parses it for tens of milliseconds, and up to hundreds while
-    // it is still being written (holes between its ranges): it runs off the GUI thread and
-    // its results come back queued.
-    CConvert* convert = m_pConvert;
-    m_probes.setMaxThreadCount(1);
-    m_probes.start([this, convert, key, path, duration] {
-        const int media = convert->AddVideoFile(path);
-        if (media < 0) return;
-        long long length = 0;
-        if (duration) convert->getMediaDuration(media, &length);
-        int width = 0;
-        int height = 0;
-        const bool sized = convert->getMediaVideoSize(media, &width, &height) >= 0;
-        convert->RemoveMedia(media);
-        QMetaObject::invokeMethod(
-            this,
-            [this, key, duration, length, sized, width, height] {
-                if (sized && m_pDown) m_pDown->setVideoPictureSize(key, width, height);
-                if (duration) durationProbed(key, length);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void COlvexYoutubeConverter::durationProbed(const QString& key, long long duration)
-{
-    AssertGuiThread("durationProbed");
-    CWTreeItem* row = getTreeItem(key);
-    if (!row || !m_pDown) return;
-    m_pDown->setDuration(key, duration);
-    row->setFileDuration(duration);
-    m_taskWidget->setItemDuration(row, duration);
-}
-
 void COlvexYoutubeConverter::updateDownloadPercent(QString key, int state, double value)
 {
     AssertGuiThread("updateDownloadPercent");
     CWTreeItem* row = getTreeItem(key);
     if (!row) return;
     const int rowState = row->getItemState();
-    const bool finished = state == 4 && isOneOf(rowState, {0, 1, 2, 3});
+    const bool finished = state == DOWNLOAD_STATE_DOWNLOAD_SUCCESS &&
+                          isOneOf(rowState, {TS_DOWNLOADING, TS_QUEUED, TS_PAUSED, TS_STOPPED});
     if (!IsActiveDownload(rowState) && !finished) return;
     probeDuration(row);
     m_taskWidget->setProgress(row, static_cast<int>(value * 100.0), true);
-    m_taskWidget->setItemState(row, state == -100 ? TS_FINISHED : TS_DOWNLOADING, false);
-}
-
-void COlvexYoutubeConverter::UpdateVideoInfo(QString key)
-{
-    AssertGuiThread("UpdateVideoInfo");
-    CXMLInfo* record = m_pDown->getXMLInfo(key);
-    if (!record) return;
-    m_scratch = CDownloadInfo();
-    m_scratch.dtDate = m_pDown->getDownLoadDate(record);
-    m_scratch.strDownUrl = m_pDown->getOrgWebSite(record);
-    m_scratch.llSize = m_pDown->getVideoSize(record);
-    m_scratch.strTitle = m_pDown->getTitle(record);
-    m_scratch.strMD5 = key;
-    m_scratch.strFileName = m_pDown->getFileName(record);
-    m_scratch.llDuration = m_pDown->getDuration(record);
-    m_scratch.strSavePath = m_pDown->getSaveAsPath(record);
-    m_scratch.strPerfileName = m_pDown->getProFileExt(record);
-    m_scratch.nFileId = -1;
-    updateDownListInfo(&m_scratch);
-}
-
-void COlvexYoutubeConverter::updateDownListInfo(CDownloadInfo* info)
-{
-    if (CWTreeItem* row = getTreeItem(info->strMD5)) m_taskWidget->updateItemInfo(row, info);
+    m_taskWidget->setItemState(row, state == kThumbnailEndsTask ? TS_FINISHED : TS_DOWNLOADING,
+                               false);
 }
 
 void COlvexYoutubeConverter::updateImgMapUI(QString key)
@@ -316,7 +242,7 @@ void COlvexYoutubeConverter::ChangeItemState(QString key, QString text, int stat
     AssertGuiThread("ChangeItemState");
     CWTreeItem* row = getTreeItem(key);
     if (!row) return;
-    if (state == -1 || state == 4) {
+    if (state == FAIL_PARSE || state == FAIL_DOWNLOAD) {
         if (!IsActiveDownload(row->getItemState())) return;
         m_taskWidget->setItemState(row, TS_FAILED, true);
         m_taskWidget->setStateReason(row, text);
@@ -379,13 +305,6 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
 
 // ---- commands ----
 
-void COlvexYoutubeConverter::setTaskButtons(bool start, bool pause, bool del)
-{
-    m_btnStart->setEnabled(start);
-    m_btnPause->setEnabled(pause);
-    m_btnDelete->setEnabled(del);
-}
-
 void COlvexYoutubeConverter::restartDownload(CWTreeItem* row)
 {
     // The row shows "Queued" before the task manager is called, so a refusal it reports
@@ -397,20 +316,23 @@ void COlvexYoutubeConverter::restartDownload(CWTreeItem* row)
     m_pDown->ReDownLoad(row->getDownUrl(), key);
 }
 
-void COlvexYoutubeConverter::TaskItemStart(CWTreeItem* row)
+void COlvexYoutubeConverter::startRow(CWTreeItem* row, StartCommand command)
 {
-    if (!row) return;
     switch (row->getItemState()) {
         case TS_INITIAL:
         case TS_PAUSED:
         case TS_STOPPED:
         case TS_FAILED:
-            m_taskWidget->setProgress(row, 0, true);
+            if (command == StartCommand::Start) m_taskWidget->setProgress(row, 0, true);
             restartDownload(row);
+            break;
+        case TS_DOWNLOADING:
+            // Start leaves a running download alone; Start all and Retry show it queued.
+            if (command != StartCommand::Start) m_taskWidget->setItemState(row, TS_QUEUED, false);
             break;
         case TS_QUEUED:
             m_taskWidget->setItemState(row, TS_QUEUED, false);
-            m_taskWidget->setProgress(row, 0, true);
+            if (command == StartCommand::Start) m_taskWidget->setProgress(row, 0, true);
             break;
         case TS_CONVERT_WAITING:
         case TS_CONVERT_FAILED:
@@ -425,66 +347,27 @@ void COlvexYoutubeConverter::TaskItemStart(CWTreeItem* row)
                 emit sglReStartConverter(row);
             }
             break;
-        default:
+        default:  // converting, finished: nothing to start
             break;
     }
     m_btnStart->setEnabled(false);
     m_btnPause->setEnabled(true);
+}
+
+void COlvexYoutubeConverter::TaskItemStart(CWTreeItem* row)
+{
+    if (row) startRow(row, StartCommand::Start);
 }
 
 void COlvexYoutubeConverter::DownloadItemStartAll()
 {
-    for (int i = 0; i < m_taskWidget->count(); ++i) {
-        CWTreeItem* row = m_taskWidget->item(i);
-        switch (row->getItemState()) {
-            case TS_INITIAL:
-            case TS_PAUSED:
-            case TS_STOPPED:
-            case TS_FAILED:
-                restartDownload(row);
-                break;
-            case TS_DOWNLOADING:
-            case TS_QUEUED:
-                m_taskWidget->setItemState(row, TS_QUEUED, false);
-                break;
-            case TS_CONVERTING:
-            case TS_FINISHED:
-                break;
-            default:
-                TaskItemStart(row);
-                break;
-        }
-        m_btnStart->setEnabled(false);
-        m_btnPause->setEnabled(true);
-    }
+    for (int i = 0; i < m_taskWidget->count(); ++i)
+        startRow(m_taskWidget->item(i), StartCommand::StartAll);
 }
 
 void COlvexYoutubeConverter::DownloadItemRetry()
 {
-    CWTreeItem* row = m_taskWidget->currentItem();
-    if (!row) return;
-    switch (row->getItemState()) {
-        case TS_INITIAL:
-        case TS_PAUSED:
-        case TS_STOPPED:
-        case TS_FAILED:
-            restartDownload(row);
-            break;
-        case TS_DOWNLOADING:
-        case TS_QUEUED:
-            m_taskWidget->setItemState(row, TS_QUEUED, false);
-            break;
-        case TS_CONVERTING:
-            m_taskWidget->setItemState(row, TS_CONVERTING, false);
-            break;
-        case TS_FINISHED:
-            break;
-        default:
-            TaskItemStart(row);
-            break;
-    }
-    m_btnStart->setEnabled(false);
-    m_btnPause->setEnabled(true);
+    if (CWTreeItem* row = m_taskWidget->currentItem()) startRow(row, StartCommand::Retry);
 }
 
 void COlvexYoutubeConverter::TaskItemPause(CWTreeItem* row)
@@ -530,12 +413,12 @@ void COlvexYoutubeConverter::DownloadItemPauseAll()
     }
 }
 
-void COlvexYoutubeConverter::removeTaskEverywhere(CWTreeItem* row, bool startNext)
+void COlvexYoutubeConverter::removeTaskEverywhere(CWTreeItem* row, NextWaiting next)
 {
     const QString key = row->getMD5();
     const int state = row->getItemState();
     // Stopping also takes the key out of the waiting list, whatever the row shows.
-    if (startNext)
+    if (next == NextWaiting::Starts)
         m_pDown->Stop(key, false);
     else
         m_pDown->StopAll(key, false);
@@ -565,13 +448,13 @@ void COlvexYoutubeConverter::DownloadItemDelete(CWTreeItem* row)
 {
     if (!row) return;
     if (g_Config->getCheckShow() == 1) {
-        CMessageBox box(g_strTitle,
-                        tr("Are you sure you want to remove the selected task from the list?"),
-                        true, 2, 5, true, this);
-        if (box.show() != 3) return;
+        CMessageBox box(
+            g_strTitle, tr("Are you sure you want to remove the selected task from the list?"),
+            true, CMessageBox::IconInformation, CMessageBox::ButtonsNoYesDontShow, true, this);
+        if (box.show() != CMessageBox::IDYES) return;
     }
     const int index = m_taskWidget->indexOf(row);
-    removeTaskEverywhere(row, true);
+    removeTaskEverywhere(row, NextWaiting::Starts);
     m_pDown->SaveHistorySoon();
     applyListStyle();
     if (m_taskWidget->count() == 0) {
@@ -587,10 +470,10 @@ void COlvexYoutubeConverter::btnTaskDelete()
 {
     const QList<CWTreeItem*> rows = m_taskWidget->selectedItems();
     if (rows.isEmpty()) return;
-    CMessageBox box(g_strTitle, tr("Do you want to delete the selected item(s)?"), false, 2, 2,
-                    false, this);
-    if (box.show() != 3) return;
-    for (CWTreeItem* row : rows) removeTaskEverywhere(row, true);
+    CMessageBox box(g_strTitle, tr("Do you want to delete the selected item(s)?"), false,
+                    CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, false, this);
+    if (box.show() != CMessageBox::IDYES) return;
+    for (CWTreeItem* row : rows) removeTaskEverywhere(row, NextWaiting::Starts);
     m_pDown->SaveHistorySoon();
     applyListStyle();
     if (m_taskWidget->count() == 0) ShowTask2();
@@ -598,11 +481,12 @@ void COlvexYoutubeConverter::btnTaskDelete()
 
 void COlvexYoutubeConverter::downloadItemDeleteAll()
 {
-    CMessageBox box(g_strTitle, tr(" you sure you want to empty the task list ?"), false, 2, 2,
-                    false, this);
-    if (box.show() == 3) {
+    CMessageBox box(g_strTitle, tr(" you sure you want to empty the task list ?"), false,
+                    CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, false, this);
+    if (box.show() == CMessageBox::IDYES) {
         g_bAddDownUrl = true;
-        while (m_taskWidget->count() > 0) removeTaskEverywhere(m_taskWidget->item(0), false);
+        while (m_taskWidget->count() > 0)
+            removeTaskEverywhere(m_taskWidget->item(0), NextWaiting::StaysWaiting);
         m_pDown->SaveHistorySoon();
         m_taskWidget->setTreeViewStype(false, false);
         m_bLongList = false;
@@ -645,23 +529,6 @@ void COlvexYoutubeConverter::downloadItemQueue()
     action("actQueue")->setEnabled(false);
     if (!IsActiveDownload(row->getItemState())) return;
     restartDownload(row);
-}
-
-void COlvexYoutubeConverter::CopyItem(CDownloadInfo* info, CWTreeItem* row)
-{
-    info->dtDate = row->getDownloadDate();
-    info->strMD5 = row->getMD5();
-    info->strTitle = row->getFileTitle();
-    info->strDownUrl = row->getDownUrl();
-    info->strFileName = row->getFileName();
-    info->strSavePath = row->getSavePath();
-    info->strImgPath = row->getImgPath();
-    info->llSize = row->getFileSize();
-    info->llDuration = row->getFileDuration();
-    info->strPerfileName = row->getPerfileName();
-    info->nFileId = row->getFileId();
-    info->nWorkId = row->GetWorkID();
-    info->bOrgFormat = row->getOrgFormat();
 }
 
 namespace {
@@ -725,223 +592,12 @@ void COlvexYoutubeConverter::TaskItemDoubleClick(QPoint)
     CWTreeItem* row = m_taskWidget->currentItem();
     if (!row) return;
     const int state = row->getItemState();
-    if (isOneOf(state, {2, 3, 4, 7, 8, 10})) {
+    if (isOneOf(state, {TS_PAUSED, TS_STOPPED, TS_FAILED, TS_CONVERT_PAUSED, TS_CONVERT_FAILED,
+                        TS_CONVERT_INTERRUPTED})) {
         TaskItemStart(row);
         setTaskButtons(false, true, true);
-    } else if (isOneOf(state, {0, 1, 5, 6})) {
+    } else if (isOneOf(state, {TS_DOWNLOADING, TS_QUEUED, TS_CONVERTING, TS_CONVERT_WAITING})) {
         TaskItemPause(row);
         setTaskButtons(true, false, true);
-    }
-}
-
-// ---- enabling ----
-
-void COlvexYoutubeConverter::setButtonState(bool b)
-{
-    setTaskButtons(b, b, b);
-    for (const char* name : {"actStart", "actPause", "actRetry", "actDelete", "actOpenUrl",
-                             "actMoveUp", "actMoveDown"})
-        action(name)->setEnabled(b);
-}
-
-void COlvexYoutubeConverter::setAllBtnState(bool b)
-{
-    setTaskButtons(b, b, b);
-    for (const char* name :
-         {"actOpenUrl", "actQueue", "actMoveUp", "actMoveDown", "actPauseAll", "actStartAll",
-          "actRetry", "actRetryAll", "actDeleteAll", "actLibPlay", "actLibShow", "actLibOpenUrl",
-          "actLibRename", "actLibConvert", "actLibDelete", "actLibClear"})
-        action(name)->setEnabled(b);
-}
-
-void COlvexYoutubeConverter::setActionEnabled()
-{
-    for (const char* name : {"actOpenUrl", "actQueue", "actPauseAll", "actStartAll", "actRetry",
-                             "actRetryAll", "actDeleteAll"})
-        action(name)->setEnabled(true);
-    setTaskButtons(true, true, true);
-    for (const char* name : {"actLibPlay", "actLibShow", "actLibOpenUrl", "actLibRename",
-                             "actLibConvert", "actLibDelete", "actLibClear"})
-        action(name)->setEnabled(false);
-    CWTreeItem* row = m_taskWidget->currentItem();
-    if (!row) {
-        for (const char* name :
-             {"actMoveUp", "actMoveDown", "actRetry", "actStart", "actOpenUrl", "actQueue"})
-            action(name)->setEnabled(false);
-        return;
-    }
-    switch (row->getItemState()) {
-        case TS_INITIAL:
-            action("actRetry")->setEnabled(false);
-            action("actStart")->setEnabled(true);
-            setTaskButtons(true, false, true);
-            action("actPause")->setEnabled(false);
-            action("actQueue")->setEnabled(false);
-            break;
-        case TS_CONVERTING:
-            setTaskButtons(false, true, true);
-            action("actStart")->setEnabled(false);
-            action("actPause")->setEnabled(true);
-            action("actQueue")->setEnabled(false);
-            break;
-        case TS_CONVERT_WAITING:
-            setTaskButtons(false, true, true);
-            action("actStart")->setEnabled(false);
-            action("actPause")->setEnabled(true);
-            action("actRetry")->setEnabled(false);
-            action("actQueue")->setEnabled(false);
-            break;
-        default:
-            break;
-    }
-    action("actDelete")->setEnabled(true);
-    action("actOpenUrl")->setEnabled(true);
-    setMoveupMovedownState(row);
-}
-
-void COlvexYoutubeConverter::applyRowRule(CWTreeItem* row)
-{
-    if (!row) return;
-    const int state = row->getItemState();
-    if (isOneOf(state, {-1, 2, 3, 4, 7, 8, 9, 10})) {
-        const bool failed = state == 4 || state == 8;
-        action("actRetry")->setEnabled(failed);
-        action("actStart")->setEnabled(!failed);
-        setTaskButtons(true, false, true);
-        action("actPause")->setEnabled(false);
-        // Queue acts on a running or waiting download only.
-        action("actQueue")->setEnabled(false);
-    } else {
-        setTaskButtons(false, true, true);
-        action("actStart")->setEnabled(false);
-        action("actPause")->setEnabled(true);
-        action("actRetry")->setEnabled(false);
-        action("actQueue")->setEnabled(state == TS_DOWNLOADING);
-    }
-    action("actDelete")->setEnabled(true);
-    action("actOpenUrl")->setEnabled(true);
-}
-
-void COlvexYoutubeConverter::setMoveupMovedownState(CWTreeItem* row)
-{
-    const int count = m_taskWidget->count();
-    const int index = m_taskWidget->indexOf(row);
-    action("actMoveUp")->setEnabled(count >= 2 && index > 0);
-    action("actMoveDown")->setEnabled(count >= 2 && index >= 0 && index < count - 1);
-}
-
-void COlvexYoutubeConverter::ShowTask2()
-{
-    if (m_taskWidget->count() == 0) {
-        setAllBtnState(false);
-        setWidgetVisible(true, false, false);
-        return;
-    }
-    setActionEnabled();
-    setWidgetVisible(false, false, true);
-    if (CWTreeItem* row = m_taskWidget->currentItem()) {
-        applyRowRule(row);
-        action("actMoveUp")->setEnabled(false);
-        action("actMoveDown")->setEnabled(m_taskWidget->count() >= 2);
-    }
-}
-
-void COlvexYoutubeConverter::SelectMore()
-{
-    bool start = false;
-    bool pause = false;
-    for (CWTreeItem* row : m_taskWidget->selectedItems()) {
-        start = start || isOneOf(row->getItemState(), {2, 3, 4});
-        pause = pause || IsActiveDownload(row->getItemState());
-    }
-    setTaskButtons(start, pause, true);
-}
-
-// ---- start and close ----
-
-void COlvexYoutubeConverter::LoadVideoInfo()
-{
-    m_pDown->LoadFromFile(g_Config->GetXMLFile());
-    const int count = m_pDown->count();
-    struct Row {
-        CDownloadInfo info;
-        int state;
-        int progress;
-    };
-    std::vector<Row> rows;
-    rows.reserve(static_cast<size_t>(count));
-    QList<CDownloadInfo> library;  // newest first
-    for (int i = 0; i < count; ++i) {
-        CXMLInfo* record = m_pDown->item(i);
-        int state = m_pDown->getState(record);
-        // Nothing runs at start: a task stored as downloading or queued (the program ended
-        // without its close path) shows as not started, so Start works on it.
-        if (IsActiveDownload(state)) state = TS_INITIAL;
-        m_scratch = CDownloadInfo();
-        m_scratch.dtDate = m_pDown->getDownLoadDate(record);
-        m_scratch.strDownUrl = m_pDown->getOrgWebSite(record);
-        m_scratch.llSize = m_pDown->getVideoSize(record);
-        m_scratch.strTitle = m_pDown->getTitle(record);
-        m_scratch.strMD5 = m_pDown->getMD5(record);
-        m_scratch.strFileName = m_pDown->getSaveAsFileName(record);
-        m_scratch.llDuration = m_pDown->getDuration(record);
-        m_scratch.strSavePath = m_pDown->getSaveAsPath(record);
-        m_scratch.strPerfileName =
-            state == TS_FINISHED ? m_pDown->getSaveAsExt(record) : m_pDown->getProFileExt(record);
-        m_scratch.strImgPath = m_pDown->getImagePath(record);
-        m_scratch.nFileId = -1;
-        m_scratch.bOrgFormat = m_pDown->getOrgFormat(record);
-        if (state == TS_FINISHED && m_pDown->getDownLoadNow(record) == 1) {
-            library.prepend(m_scratch);
-            continue;
-        }
-        rows.push_back({m_scratch, state, m_pDown->getProgress(record)});
-    }
-    // Each record goes on top of the ones before it, so the newest is first. The rows are
-    // appended newest first, which gives that order without moving every row at each insert.
-    m_taskWidget->setUpdatesEnabled(false);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        CWTreeItem* row = m_taskWidget->insertTaskItemDown(
-            &it->info, it->info.strPerfileName, 1, m_taskWidget->count(),
-            static_cast<TStateInfo>(it->state), it->progress);
-        row->setisDownload(0);
-        m_taskWidget->setProgress(row, it->progress, it->state != TS_CONVERT_INTERRUPTED);
-    }
-    m_taskWidget->setUpdatesEnabled(true);
-    // As if each finished task had been added on top of the ones before it, in one go.
-    m_libWidget->addLibraryItems(library);
-    if (m_taskWidget->count() > 0) m_taskWidget->setCurrentItem(m_taskWidget->item(0));
-    if (count > 0)
-        ShowTask();
-    else
-        setAllBtnState(false);
-    m_taskWidget->setTreeViewStype(false, false);
-}
-
-void COlvexYoutubeConverter::saveDownloadItemState()
-{
-    for (int i = 0; i < m_taskWidget->count(); ++i) {
-        CWTreeItem* row = m_taskWidget->item(i);
-        CXMLInfo* record = m_pDown->getXMLInfo(row->getMD5());
-        if (!record) continue;
-        int progress = m_taskWidget->progressOf(row);
-        int state = row->getItemState();
-        switch (state) {
-            case TS_INITIAL:
-            case TS_QUEUED:
-            case TS_PAUSED:
-                state = TS_PAUSED;
-                break;
-            case TS_CONVERT_WAITING:
-                state = TS_CONVERT_INTERRUPTED;
-                break;
-            case TS_FINISHED:
-                progress = 10000;
-                break;
-            default:
-                break;
-        }
-        m_pDown->setState(record, state);
-        m_pDown->setProgress(row->getMD5(), progress);
     }
 }

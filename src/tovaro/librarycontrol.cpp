@@ -39,10 +39,6 @@
 
 namespace {
 
-const char* const kLibraryActions[] = {"actLibPlay",   "actLibShow",    "actLibOpenUrl",
-                                       "actLibRename", "actLibConvert", "actLibDelete",
-                                       "actLibClear"};
-
 // A title the files may be renamed to: a single, real file name.
 bool isUsableName(const QString& name)
 {
@@ -122,15 +118,6 @@ void COlvexYoutubeConverter::saveLibItemState()
 }
 
 // ---- showing and enabling ----
-
-void COlvexYoutubeConverter::setAllBtnState2()
-{
-    setAllBtnState(false);
-    setButtonState(false);
-    const bool current = m_libWidget->currentRow() >= 0;
-    for (const char* name : kLibraryActions) action(name)->setEnabled(current);
-    if (m_libWidget->getRowCount() > 0) action("actLibClear")->setEnabled(true);
-}
 
 void COlvexYoutubeConverter::showLibrary()
 {
@@ -225,8 +212,8 @@ void COlvexYoutubeConverter::librayItemPlay()
     QString title = m_libWidget->getItemText(row, CLibraryWidget::ColTitle);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         m_strPreviewKey.clear();
-        CMessageBox box(g_strTitle, "'" + file + tr("' file not founded!"), false, 2, 1, false,
-                        this);
+        CMessageBox box(g_strTitle, "'" + file + tr("' file not founded!"), false,
+                        CMessageBox::IconInformation, CMessageBox::ButtonsOk, false, this);
         box.show();
         return;
     }
@@ -355,7 +342,7 @@ void COlvexYoutubeConverter::librayItemDelete()
     const QString key = m_libWidget->keyAt(row);
     CMessageBox box(g_strTitle,
                     tr("Are  you sure you want to remove the selected file from the library?"),
-                    true, 2, 2, false, this);
+                    true, CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, false, this);
     if (box.show() == CMessageBox::IDYES) {
         removeLibraryTask(key, g_bDelFile);
         m_libWidget->removeSourceRow(m_libWidget->sourceRowOfKey(key));
@@ -368,8 +355,8 @@ void COlvexYoutubeConverter::librayItemDelete()
 
 void COlvexYoutubeConverter::DeleteLibrary()
 {
-    CMessageBox box(g_strTitle, tr(" Do you want to delete the selected item(s)?"), true, 2, 2,
-                    false, this);
+    CMessageBox box(g_strTitle, tr(" Do you want to delete the selected item(s)?"), true,
+                    CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, false, this);
     if (box.show() == CMessageBox::IDYES) DeleteItem();
     g_bDelFile = false;
     showLibrary();
@@ -392,8 +379,8 @@ void COlvexYoutubeConverter::DeleteItem()
 void COlvexYoutubeConverter::librayItemClear()
 {
     if (m_libWidget->getRowCount() == 0) return;
-    CMessageBox box(g_strTitle, tr("Are you sure you want to empty the library ?"), true, 2, 2,
-                    false, this);
+    CMessageBox box(g_strTitle, tr("Are you sure you want to empty the library ?"), true,
+                    CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, false, this);
     if (box.show() == CMessageBox::IDYES) {
         while (m_libWidget->getRowCount() > 0) {
             removeLibraryTask(m_libWidget->sourceText(0, CLibraryWidget::ColKey), g_bDelFile);

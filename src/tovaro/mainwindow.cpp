@@ -63,8 +63,7 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     g_pProfile =
         new Profile(this, "pro", QCoreApplication::applicationDirPath() + "/pro.xml", {}, false);
     g_defultObj = g_pProfile->getCurrentProfile(nullptr);
-    connect(g_pProfile, SIGNAL(profile_Changed(QImage*, QString)), this,
-            SLOT(ProfileChanged(QImage*, QString)));
+    connect(g_pProfile, &Profile::profile_Changed, this, &COlvexYoutubeConverter::ProfileChanged);
 
     m_background = SkinPixmap(m_ImagePath + "skin/main.png");
     setMinimumSize(m_background.size());
@@ -223,12 +222,12 @@ void COlvexYoutubeConverter::createWidgets()
     }
 }
 
-QAction* COlvexYoutubeConverter::makeAction(const QString& name, const QString& text,
-                                            const char* slot)
+template <typename Slot>
+QAction* COlvexYoutubeConverter::makeAction(const QString& name, const QString& text, Slot slot)
 {
     auto* act = new QAction(text, this);
     act->setObjectName(name);
-    connect(act, SIGNAL(triggered()), this, slot);
+    connect(act, &QAction::triggered, this, slot);
     return act;
 }
 
@@ -239,38 +238,36 @@ QAction* COlvexYoutubeConverter::action(const QString& name) const
 
 void COlvexYoutubeConverter::createActions()
 {
-    QAction* add = makeAction("actAddUrl", tr("Add a URL"), SLOT(showAddUrlUi()));
+    using W = COlvexYoutubeConverter;
+    QAction* add = makeAction("actAddUrl", tr("Add a URL"), &W::showAddUrlUi);
     add->setShortcut(QKeySequence("Alt+A"));
-    makeAction("actOpenUrl", tr("Check source page"), SLOT(downloadItemOpenUrl()));
-    makeAction("actQueue", tr("Queue"), SLOT(downloadItemQueue()));
-    makeAction("actMoveUp", tr("Move up"), SLOT(downloadItemMoveUp()));
-    makeAction("actMoveDown", tr("Move down"), SLOT(downloadItemMoveDown()));
-    makeAction("actPause", tr("Pause"), SLOT(downloadItemPause()));
-    makeAction("actStart", tr("Start"), SLOT(downloadItemStart()));
-    makeAction("actRetry", tr("Retry"), SLOT(DownloadItemRetry()));
-    makeAction("actDelete", tr("Delete"), SLOT(DownloadItemDelete()));
-    makeAction("actPauseAll", tr("Pause all"), SLOT(DownloadItemPauseAll()));
-    makeAction("actStartAll", tr("Start all"), SLOT(DownloadItemStartAll()));
-    makeAction("actRetryAll", tr("Retry all"), SLOT(DownloadItemStartAll()));
-    makeAction("actDeleteAll", tr("Delete all"), SLOT(downloadItemDeleteAll()));
-    makeAction("actQuit", tr("Quit"), SLOT(close()))->setShortcut(QKeySequence("Ctrl+Q"));
-    makeAction("actLibPlay", tr("Play"), SLOT(librayItemPlay2()));
-    makeAction("actLibShow", tr("Show in finder"), SLOT(librayItemOpenFolder()));
-    makeAction("actLibOpenUrl", tr("Check source page"), SLOT(librayItemOpenUrl()));
-    makeAction("actLibRename", tr("Rename"), SLOT(librayItemRename()));
-    makeAction("actLibConvert", tr("Convert"), SLOT(librayItemConvert()));
-    makeAction("actLibDelete", tr("Delete"), SLOT(librayItemDelete()));
-    makeAction("actLibClear", tr("Empty all"), SLOT(librayItemClear()));
-    makeAction("actAbout", tr("About"), SLOT(showAbout()))->setMenuRole(QAction::AboutRole);
-    auto* update = new QAction(tr("Check for updates"), this);
-    update->setObjectName("actUpdate");
-    connect(update, &QAction::triggered, this, &COlvexYoutubeConverter::showUpdate);
-    makeAction("actSupport", tr("Support"), SLOT(linkSupport()));
-    makeAction("actGuide", tr("Online guide"), SLOT(linkOnline()));
-    makeAction("actOption", tr("Option"), SLOT(showSetProxy()))
-        ->setMenuRole(QAction::PreferencesRole);
-    makeAction("actFacebook", tr("Find us on Facebook"), SLOT(linkFaceBook()));
-    makeAction("actTwitter", tr("Find us on Twitter"), SLOT(linkTwitter()));
+    makeAction("actOpenUrl", tr("Check source page"), &W::downloadItemOpenUrl);
+    makeAction("actQueue", tr("Queue"), &W::downloadItemQueue);
+    makeAction("actMoveUp", tr("Move up"), &W::downloadItemMoveUp);
+    makeAction("actMoveDown", tr("Move down"), &W::downloadItemMoveDown);
+    makeAction("actPause", tr("Pause"), &W::downloadItemPause);
+    makeAction("actStart", tr("Start"), &W::downloadItemStart);
+    makeAction("actRetry", tr("Retry"), &W::DownloadItemRetry);
+    makeAction("actDelete", tr("Delete"), qOverload<>(&W::DownloadItemDelete));
+    makeAction("actPauseAll", tr("Pause all"), &W::DownloadItemPauseAll);
+    makeAction("actStartAll", tr("Start all"), &W::DownloadItemStartAll);
+    makeAction("actRetryAll", tr("Retry all"), &W::DownloadItemStartAll);
+    makeAction("actDeleteAll", tr("Delete all"), &W::downloadItemDeleteAll);
+    makeAction("actQuit", tr("Quit"), &W::close)->setShortcut(QKeySequence("Ctrl+Q"));
+    makeAction("actLibPlay", tr("Play"), &W::librayItemPlay2);
+    makeAction("actLibShow", tr("Show in finder"), &W::librayItemOpenFolder);
+    makeAction("actLibOpenUrl", tr("Check source page"), &W::librayItemOpenUrl);
+    makeAction("actLibRename", tr("Rename"), &W::librayItemRename);
+    makeAction("actLibConvert", tr("Convert"), &W::librayItemConvert);
+    makeAction("actLibDelete", tr("Delete"), &W::librayItemDelete);
+    makeAction("actLibClear", tr("Empty all"), &W::librayItemClear);
+    makeAction("actAbout", tr("About"), &W::showAbout)->setMenuRole(QAction::AboutRole);
+    makeAction("actUpdate", tr("Check for updates"), &W::showUpdate);
+    makeAction("actSupport", tr("Support"), &W::linkSupport);
+    makeAction("actGuide", tr("Online guide"), &W::linkOnline);
+    makeAction("actOption", tr("Option"), &W::showSetProxy)->setMenuRole(QAction::PreferencesRole);
+    makeAction("actFacebook", tr("Find us on Facebook"), &W::linkFaceBook);
+    makeAction("actTwitter", tr("Find us on Twitter"), &W::linkTwitter);
 }
 
 void COlvexYoutubeConverter::createMenus()
@@ -578,8 +575,9 @@ void COlvexYoutubeConverter::closeEvent(QCloseEvent* event)
     if (g_Config->getCheckShow() == 1 &&
         (m_pDown->HaveDownloadingTask() || m_pConvert->HaveConvertingVideo())) {
         CMessageBox box(g_strTitle, tr("Some tasks unfinished. Would you like to quit at once?"),
-                        true, 2, 4, false, this);
-        if (box.show() != 1) {
+                        true, CMessageBox::IconInformation, CMessageBox::ButtonsCancelQuit, false,
+                        this);
+        if (box.show() != CMessageBox::IDQUIT) {
             event->ignore();
             return;
         }

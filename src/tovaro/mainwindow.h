@@ -1,10 +1,13 @@
 #pragma once
 // COlvexYoutubeConverter: the main window. Its members are split by concern:
-//   mainwindow.cpp       start-up, widgets, menus, layout, drops, update start, close
-//   downloadcontrol.cpp  engine events, task commands, enabling rules, rebuild and save
-//   librarycontrol.cpp   library slots
+//   mainwindow.cpp        start-up, widgets, menus, layout, drops, update start, close
+//   downloadcontrol.cpp   engine events, adding tasks, task commands
+//   enabling.cpp          which commands are enabled: the row rule table
+//   taskhistory.cpp       task rows rebuilt from the history, states written back
+//   fileprobes.cpp        duration and picture size read from a task's file
+//   librarycontrol.cpp    library slots
 //   conversioncontrol.cpp conversion starts, the waiting list, progress and the move of a
-//                        finished task into the library
+//                         finished task into the library
 
 #include <QDialog>
 #include <QModelIndex>
@@ -38,6 +41,13 @@ struct tagTMdesProgInfo;
 class COlvexYoutubeConverter : public QDialog {
     Q_OBJECT
 public:
+    // sglUpdateDownloadUI's state: the engine's code (DOWNLOAD_STATE_DOWNLOAD_SUCCESS or
+    // DOWNLOAD_STATE_PROGRESS), or this: an information-only task has its thumbnail, its end.
+    static constexpr int kThumbnailEndsTask = -100;
+    // sendChangeState's state: how the task failed. Any other value pauses the row and starts
+    // again a task set aside with "Queue".
+    enum TFailure { FAIL_PARSE = -1, FAIL_DOWNLOAD = 4 };
+
     explicit COlvexYoutubeConverter(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~COlvexYoutubeConverter() override;
 
@@ -113,8 +123,6 @@ public slots:
     void DownloadVideoFile(QStringList HttpList, Profile_Desc desc, QString strSavePath,
                            QString strPerfile, int nDownLoadNow, bool bOrgFormat);
     void updateDownloadPercent(QString key, int state, double value);
-    void UpdateVideoInfo(QString key);
-    void updateDownListInfo(CDownloadInfo* info);
     void updateImgMapUI(QString key);
     void updateSpeedUi(QString key, double speed);
     void updateVideoSizeUi(QString key, double size);
@@ -140,14 +148,21 @@ public slots:
     void downloadItemOpenUrl();
     void TaskItemClick(bool rightButton, QPoint pos);
     void TaskItemDoubleClick(QPoint pos);
+
+    // The task list's rows from the history (taskhistory.cpp): a task's title arrived.
+    void UpdateVideoInfo(QString key);
+    void updateDownListInfo(CDownloadInfo* info);
+
+    // Enabling (enabling.cpp).
     void SelectMore();
     void setButtonState(bool b);
     void setAllBtnState(bool b);
+    void setAllBtnState2();
     void setActionEnabled();
     void ShowTask2();
     void setMoveupMovedownState(CWTreeItem* item);
 
-    // Library and conversion control (librarycontrol.cpp).
+    // Library control (librarycontrol.cpp).
     void showLibrary();
     void librayItemPlay2();
     void librayItemOpenFolder();
@@ -163,7 +178,6 @@ public slots:
     void librayItemPlay(int iCurrent);
     void librayItemPlay();
     void ChangeItemName(QString strName);
-    void setAllBtnState2();
 
     // Conversion control (conversioncontrol.cpp).
     void updateItemCovertPercent(QString key, int nFileID, int iWorkId);
@@ -179,10 +193,12 @@ public slots:
 public:
     bool isHaveDownloaded(const QString& key);
     bool DeleteVideo(const QString& key);
+    // taskhistory.cpp
     void LoadVideoInfo();
     void saveDownloadItemState();
-    void saveLibItemState();
     void CopyItem(CDownloadInfo* info, CWTreeItem* item);
+    // librarycontrol.cpp
+    void saveLibItemState();
     // Puts a finished task on top of the library (the history at start, a finished conversion).
     void addLibraryItem(CDownloadInfo* info);
     void DeleteItem();
@@ -201,7 +217,8 @@ public:
     // Keys refused with -6, oldest first; each at most once.
     QStringList waitingConversions() const { return waitConvertList; }
     // Records the picture size of the task's downloaded file as the media engine reads it:
-    // from a media entry already added, or by probing the record's downloaded file.
+    // from a media entry already added, or by probing the record's downloaded file
+    // (fileprobes.cpp).
     void recordPictureSize(const QString& key, int mediaId);
     void recordDownloadedPicture(const QString& key);
 
@@ -219,15 +236,25 @@ private:
     void createLayout();
     void connectSignals();
     void connectLibrary();  // librarycontrol.cpp
+    // enabling.cpp
     void applyRowRule(CWTreeItem* item);
     void setTaskButtons(bool start, bool pause, bool del);
+    // downloadcontrol.cpp
     void restartDownload(CWTreeItem* item);
-    void removeTaskEverywhere(CWTreeItem* item, bool startNext);
+    // What Start, Start all and Retry do to one row; they differ only for a download that
+    // runs or waits, and Start alone resets the progress of a download it starts.
+    enum class StartCommand { Start, StartAll, Retry };
+    void startRow(CWTreeItem* item, StartCommand command);
+    // Whether a task removed frees its download slot for the next waiting task (one task goes)
+    // or not (every task goes).
+    enum class NextWaiting { Starts, StaysWaiting };
+    void removeTaskEverywhere(CWTreeItem* item, NextWaiting next);
     // The task list's compact or long style, after its length changed.
     void applyListStyle();
     // Removes a library task: the program's own files always, the user's file on request.
     void removeLibraryTask(const QString& key, bool deleteUserFile);
-    // Starts the duration probe of the row's file on m_probes; durationProbed shows the result.
+    // fileprobes.cpp. Starts the duration probe of the row's file on m_probes; durationProbed shows
+    // the result.
     void probeDuration(CWTreeItem* item);
     // Probes the file on m_probes: its picture size goes to the task manager, and with
     // duration its duration to durationProbed. Results arrive queued on the GUI thread.
@@ -244,7 +271,9 @@ private:
     // becomes a task row again and is converted with the profile, or downloaded again when the
     // profile wants a larger picture than the download has.
     void convertFinishedTask(CDownloadInfo info, Profile_Desc profile);
-    QAction* makeAction(const QString& name, const QString& text, const char* slot);
+    // A named action whose triggered() runs slot, a member function of this window.
+    template <typename Slot>
+    QAction* makeAction(const QString& name, const QString& text, Slot slot);
 
     CDown* m_pDown = nullptr;
     void* m_pTimeline = nullptr;

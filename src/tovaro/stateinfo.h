@@ -19,6 +19,13 @@ enum TStateInfo : int {
     TS_CONVERT_INTERRUPTED = 10,  // restored after a close during a conversion
 };
 
+// A task's download mode, as the task manager keeps it and a row records it.
+enum TDownloadMode : int {
+    DM_LATER = -1,    // "Download later": title and thumbnail only
+    DM_RESTORED = 0,  // a row rebuilt from the history or brought back from the library
+    DM_NOW = 1,       // title, thumbnail and video
+};
+
 // How a state shows on its row: label, icon picture, and whether the speed label is cleared.
 struct TStateLook {
     QString label;

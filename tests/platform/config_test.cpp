@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QDate>
+#include <QSet>
 #include <QSettings>
 #include <QtTest>
 #include <memory>
@@ -24,6 +25,8 @@ private slots:
     void folderKeys();
     void anImpossibleDateIsInvalidAndKeptAsWritten();
     void saveWritesEveryKeyAndCarriesWhatItDoesNotUse();
+    void everyKeyOfTheTablesIsReadAndWrittenBack();
+    void absentKeysTakeTheTablesDefaults();
     void setSystemProxyTakesHostPortAndUserButNoCredentialInTheHost();
     void olderLayoutMovesAndTheHistoryIsRewrittenThroughANewFile();
     void olderMakerFolderStaysWhileItHoldsSomethingElse();
@@ -219,6 +222,69 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
     QCOMPARE(again.GetProxyHost(), QString("proxy.lan"));
     QCOMPARE(again.GetProxyPort(), QString("3128"));
     QCOMPARE(again.GetProxyType(), 2);
+}
+
+// The key tables are the only place a key is named: what a file holds under each key reaches
+// the key's value, and Save writes every key of the tables and nothing else.
+void ConfigTest::everyKeyOfTheTablesIsReadAndWrittenBack()
+{
+    QMap<QString, QString> file;
+    QSet<QString> names;
+    int n = 10;
+    for (const Config::IntKey& key : Config::intKeys()) {
+        file.insert(key.name, QString::number(n++));
+        names.insert(key.name);
+    }
+    const QStringList date{"2021", "6", "17"};
+    for (int i = 0; i < int(Config::dateKeys().size()); ++i) {
+        file.insert(Config::dateKeys()[i].name, date.value(i, "1"));
+        names.insert(Config::dateKeys()[i].name);
+    }
+    for (const Config::TextKey& key : Config::textKeys()) {
+        file.insert(key.name, QString("text of ") + key.name);
+        names.insert(key.name);
+    }
+    QCOMPARE(names.size(), 33);
+    writeSettings(file);
+    {
+        Config config("Tovaro", "t");
+        for (const Config::IntKey& key : Config::intKeys()) {
+            const int value = file.value(key.name).toInt();
+            // The one value kept within a range (keysAreRead has its cases).
+            const bool bounded = QByteArray(key.name) == "MaxRun";
+            QCOMPARE(config.*key.member, bounded ? Config::kMaxMaxRun : value);
+        }
+        for (const Config::DateKey& key : Config::dateKeys())
+            QCOMPARE(config.*key.member, file.value(key.name).toInt());
+        QCOMPARE(config.GetDate(), QDate(2021, 6, 17));
+        // Two keys sharing a value: the later one of the table wins.
+        for (const Config::TextKey& key : Config::textKeys()) {
+            QString expected;
+            for (const Config::TextKey& other : Config::textKeys())
+                if (other.member == key.member) expected = file.value(other.name);
+            QCOMPARE(config.*key.member, expected);
+        }
+        config.Save();
+    }
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    const QStringList written = s.allKeys();
+    QCOMPARE(QSet<QString>(written.begin(), written.end()), names);
+    Config again("Tovaro", "t");
+    for (const Config::IntKey& key : Config::intKeys())
+        QCOMPARE(s.value(key.name).toInt(), again.*key.member);
+    for (const Config::DateKey& key : Config::dateKeys())
+        QCOMPARE(s.value(key.name).toInt(), again.*key.member);
+    for (const Config::TextKey& key : Config::textKeys())
+        QCOMPARE(s.value(key.name).toString(), again.*key.member);
+}
+
+void ConfigTest::absentKeysTakeTheTablesDefaults()
+{
+    Config config("Tovaro", "t");
+    for (const Config::IntKey& key : Config::intKeys()) QCOMPARE(config.*key.member, key.fallback);
+    const QDate today = QDate::currentDate();
+    for (const Config::DateKey& key : Config::dateKeys())
+        QCOMPARE(config.*key.member, (today.*key.today)());
 }
 
 void ConfigTest::setSystemProxyTakesHostPortAndUserButNoCredentialInTheHost()

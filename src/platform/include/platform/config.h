@@ -3,6 +3,7 @@
 // GUI thread only. The program's one instance is g_Config, made and deleted by the main window.
 
 #include <memory>
+#include <vector>
 
 #include <QDate>
 #include <QString>
@@ -89,10 +90,31 @@ public:
     // The keychain account under which the proxy password is stored.
     QString passwordAccount() const;
 
+    // The settings file's keys, one table per value type. Construction reads every key of the
+    // tables, Save() writes every key, both in table order; nothing else reads or writes a key.
+    struct IntKey {
+        const char* name;
+        int Config::*member;
+        int fallback;  // when the key is absent
+    };
+    // The last update check's date: absent, a part falls back to today's.
+    struct DateKey {
+        const char* name;
+        int Config::*member;
+        int (QDate::*today)() const;
+    };
+    struct TextKey {
+        const char* name;
+        QString Config::*member;  // absent: empty
+    };
+    static const std::vector<IntKey>& intKeys();
+    static const std::vector<DateKey>& dateKeys();
+    static const std::vector<TextKey>& textKeys();
+
 private:
     void MigrateOlderLayout();
     void ReadKeys();
-    void LoadPassword(const QString& fromFile);
+    void LoadPassword();
     void StorePassword();
 
     QString m_strKeyWord;
@@ -104,7 +126,9 @@ private:
     std::unique_ptr<QSettings> m_settings;
     CKeychain m_keychain;
 
-    // Carried keys: read at start, written back unchanged.
+    // The keys' values; their defaults are in the key tables (config.cpp). Carried keys (window,
+    // image, edit, translator, language, skin, proxy type) are read at start and written back
+    // unchanged.
     int m_nWindowWidth = 0;
     int m_nWindowHeight = 0;
     int m_nWindowOriginX = 0;
@@ -122,7 +146,7 @@ private:
     QString m_strSkin;
 
     QString m_strSavePath;
-    int m_nUpdate = 2;
+    int m_nUpdate = 0;
     int m_nDays = 0;
     int m_nYear = 0;
     int m_nMonth = 0;
@@ -134,9 +158,9 @@ private:
     QString m_strProxyUserName;
     int m_nAddOne = 0;
     int m_nCheckOrigianl = 0;
-    int m_nMaxRun = 1;
+    int m_nMaxRun = 0;
     int m_nMaxRunUse = 0;
-    int m_nCheckShow = 1;
+    int m_nCheckShow = 0;
 
     // The proxy password in effect for this run.
     QString m_strPassword;

@@ -30,7 +30,23 @@ extern bool g_bDelFile;
 class CMessageBox : public QDialog {
     Q_OBJECT
 public:
-    enum Result { Closed = 0, IDOK = 1, IDCANCEL = 2, IDYES = 3, IDNO = 4 };
+    enum Result { Closed = 0, IDOK = 1, IDCANCEL = 2, IDYES = 3, IDNO = 4, IDQUIT = IDOK };
+    enum Icon {
+        IconNone = 0,
+        IconQuestion = 1,
+        IconInformation = 2,
+        IconWarning = 3,
+        IconError = 4
+    };
+    // The button sets above. NoYes's check box reads "Remove the file from disk.", or "Apply to
+    // all" with the second flag; NoYesDontShow's reads "Don’t show ..." with the second flag.
+    enum Buttons {
+        ButtonsOk = 1,
+        ButtonsNoYes = 2,
+        ButtonsCancelOk = 3,
+        ButtonsCancelQuit = 4,
+        ButtonsNoYesDontShow = 5,
+    };
 
     // flags are replaced by those of a dialog whose title bar has only a close button.
     CMessageBox(const QString& title, const QString& text, bool showCheck = false, int iconKind = 2,
