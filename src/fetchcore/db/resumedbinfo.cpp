@@ -37,9 +37,9 @@ int ResumeDBInfo::OpenDataBase(const std::string& path)
     sqlite3_busy_timeout(handle, 5000);
     // Block progress is saved every second. With a write-ahead log and NORMAL synchronisation a
     // commit appends to the log without waiting for the disk, and a process killed at any
-    // moment still leaves the last commit in place (only a power cut may lose the latest ones,
-    // which only moves a resume back). A file system without the shared memory the log needs
-    // keeps the rollback journal.
+    // moment still leaves the last commit in place; a power cut may lose the latest ones
+    // (docs/formats/resume-database.md). A file system without the shared memory the log
+    // needs keeps the rollback journal.
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     DownloadDB::SetDataBaseHandle(handle);

@@ -188,7 +188,7 @@ FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const
     for (const auto& entry : blocks) m_Saved[entry.first] = entry.second.uCurrent;
     const Result result = m_bStop ? kFailure : RunBlocks(url);
     const Result state = m_bStop ? kStopped : result;
-    if (state != kSuccess) StoreBlocks(false);
+    if (state != kSuccess) StoreBlocks(Blocks::kEvery);
     return m_nState = state;
 }
 
@@ -244,7 +244,7 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
             // m_MapLock comes before m_RequestLock; a block that ends meanwhile is judged
             // in the next round.
             lock.unlock();
-            StoreBlocks(true);
+            StoreBlocks(Blocks::kChanged);
             lock.lock();
             lastSave = std::chrono::steady_clock::now();
             continue;
@@ -265,7 +265,7 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
     return ok ? kSuccess : kFailure;
 }
 
-void FileDownload::StoreBlocks(bool changedOnly)
+void FileDownload::StoreBlocks(Blocks which)
 {
     if (!m_pBlockUpdate) return;
     // Every byte counted in a Current already reached the file (the block requests count only
@@ -275,7 +275,8 @@ void FileDownload::StoreBlocks(bool changedOnly)
         std::lock_guard<std::mutex> lock(m_MapLock);
         for (const auto& entry : m_DownloadMap) {
             auto saved = m_Saved.find(entry.first);
-            if (changedOnly && saved != m_Saved.end() && saved->second == entry.second.uCurrent)
+            if (which == Blocks::kChanged && saved != m_Saved.end() &&
+                saved->second == entry.second.uCurrent)
                 continue;
             changed.push_back(entry.second);
         }

@@ -120,9 +120,11 @@ public:
 
 private:
     Result RunBlocks(const std::string& url);
-    // Stores the blocks' Current through the block-update hook, in one transaction: every
-    // block, or only those that changed since the last save. Caller's thread only.
-    void StoreBlocks(bool changedOnly);
+    // Which blocks a save stores.
+    enum class Blocks { kEvery, kChanged };  // kChanged: Current differs from the last save
+    // Stores the blocks' Current through the block-update hook, in one transaction. Caller's
+    // thread only.
+    void StoreBlocks(Blocks which);
 
     int m_nBlockCount;
     uint64_t m_uFileSize = 0;
