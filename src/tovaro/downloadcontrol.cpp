@@ -219,7 +219,6 @@ void COlvexYoutubeConverter::updateImgMapUI(QString key)
     const QString path = m_pDown->getImagePath(record);
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     m_taskWidget->setVideoImage(row, path);
-    row->setImgPath(path);
 }
 
 void COlvexYoutubeConverter::updateSpeedUi(QString key, double speed)
@@ -533,27 +532,16 @@ void COlvexYoutubeConverter::downloadItemQueue()
 
 namespace {
 
-// Moves the row by delta places; the task manager's order is not changed.
-void moveRow(CTaskWidget* tasks, COlvexYoutubeConverter* window, int delta)
+// Moves the current row, whole, by delta places; the task manager's order is not changed.
+void moveRow(CTaskWidget* tasks, int delta)
 {
     CWTreeItem* row = tasks->currentItem();
     if (!row) return;
     tasks->tree()->setSortingEnabled(false);
-    CDownloadInfo copy;
-    window->CopyItem(&copy, row);
-    const TStateInfo state = row->getItemState();
-    const int progress = tasks->progressOf(row);
-    const int mode = row->getDownloadMode();
-    const bool probed = row->getVideoTime();
-    const bool download = tasks->isDownloadProgress(row);
     const int index = tasks->indexOf(row);
     const int target = index + delta;
     if (target >= 0 && target < tasks->count()) {
-        tasks->DeleteTaskItem(&row);
-        CWTreeItem* moved = tasks->insertTaskItemDown(&copy, QString(), 1, target, state, progress);
-        moved->setisDownload(mode);
-        moved->setVideoTime(probed);
-        tasks->setProgress(moved, progress, download);
+        tasks->moveRow(row, target);
         tasks->setSelectItem(target);
     } else {
         tasks->setSelectItem(index);
@@ -564,12 +552,12 @@ void moveRow(CTaskWidget* tasks, COlvexYoutubeConverter* window, int delta)
 
 void COlvexYoutubeConverter::downloadItemMoveUp()
 {
-    moveRow(m_taskWidget, this, -1);
+    moveRow(m_taskWidget, -1);
 }
 
 void COlvexYoutubeConverter::downloadItemMoveDown()
 {
-    moveRow(m_taskWidget, this, +1);
+    moveRow(m_taskWidget, +1);
 }
 
 void COlvexYoutubeConverter::downloadItemOpenUrl()
