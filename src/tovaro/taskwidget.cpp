@@ -238,10 +238,8 @@ void CTaskWidget::updateItemInfo(CWTreeItem* item, CDownloadInfo* info)
     if (!item || info->strTitle.isEmpty()) return;
     TRowView& view = item->mutableView();
     view.setTitle(info->strTitle);
-    view.size = info->llSize;
     view.duration = info->llDuration;
     view.format = info->strPerfileName;
-    refresh(item, true);
     if (item->getMD5() != info->strMD5) {
         if (m_byKey.value(item->getMD5()) == item) m_byKey.remove(item->getMD5());
         m_byKey.insert(info->strMD5, item);
@@ -250,11 +248,16 @@ void CTaskWidget::updateItemInfo(CWTreeItem* item, CDownloadInfo* info)
     item->setDownUrl(info->strDownUrl);
     item->setFileDuration(info->llDuration);
     item->setFileName(info->strFileName);
-    item->setFileSize(info->llSize);
+    // A size not known to the record (0) leaves the one the row has (from the size report).
+    if (info->llSize > 0) {
+        item->setFileSize(info->llSize);
+        view.size = info->llSize;
+    }
     item->setFileTitle(info->strTitle);
     item->setSavePath(info->strSavePath);
     item->setDownloadDate(info->dtDate);
     item->setPerfileName(info->strPerfileName);
+    refresh(item, true);
 }
 
 void CTaskWidget::setItemVideoSize(CWTreeItem* item, long long size)
