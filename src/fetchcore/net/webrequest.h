@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <pthread.h>
 
@@ -57,6 +58,21 @@ public:
     // (body cleared), also when the object is busy or the answer is larger than
     // kMaxAnswerBytes (fetched once, not retried). Status and result stay readable.
     int GetResponse(std::string& body, const std::string& url);
+
+    // Fetches one segment of a stream into body, synchronously: bytes first..first+length-1 of
+    // url by range, or the whole body when first < 0. Redirects are followed; the retries and
+    // the stall limit are those of every operation, without the page's overall time limit. An
+    // attempt is complete only when a range is answered 206 from its first byte with exactly
+    // length bytes, or a whole body 200 with every byte its Content-Length named; a short,
+    // shifted or wrong answer is asked again. An answer beyond maxBytes fails at once.
+    // 1, or -1 with body cleared; also when busy.
+    int GetSegment(std::string& body, const std::string& url, int64_t first, int64_t length,
+                   size_t maxBytes);
+
+    // Request header lines sent with every later operation of this object, "Name: value"
+    // each; a line naming User-Agent or Accept replaces the standard one. A line with a
+    // carriage return, a line feed or no name is dropped. Set before an operation.
+    void SetExtraHeaders(const std::vector<std::string>& lines);
 
     // Follows 301/302 answers by their Location line, at most kMaxRedirectRounds rounds, to a
     // 200 answer with a Content-Length line: 1 with realUrl set and the size in GetFileSize
@@ -172,7 +188,13 @@ private:
     std::string m_strUrl;
     std::string m_strCurrentUrl;  // address the running operation fetches (for the trace)
     std::string m_strFilePath;
-    std::string m_strHeaders;  // extra request header lines of the current operation
+    std::string m_strHeaders;     // extra request header lines of the current operation
+    std::string Headers() const;  // the standard lines with the caller's extra ones
+    std::vector<std::string> m_ExtraHeaders;
+    bool m_bSegment = false;              // the page operation fetches a segment (GetSegment)
+    int64_t m_nWantFirst = -1;            // the segment's first byte; -1 the whole body
+    int64_t m_nWantLength = 0;            // the segment's length when ranged
+    size_t m_uBodyCap = kMaxAnswerBytes;  // largest body kept by this page operation
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
     bool m_bRange = false;
