@@ -194,31 +194,22 @@ bool WebRequest::IsWebAddress(const std::string& url)
            (scheme == 5 && ::strncasecmp(url.c_str(), "https", 5) == 0);
 }
 
-void WebRequest::SetExtraHeaders(const std::vector<std::string>& lines)
-{
-    m_ExtraHeaders.clear();
-    for (const std::string& line : lines) {
-        const auto colon = line.find(':');
-        if (colon == 0 || colon == std::string::npos ||
-            line.find_first_of("\r\n") != std::string::npos)
-            continue;
-        m_ExtraHeaders.push_back(line);
-    }
-}
-
-std::string WebRequest::Headers() const
+std::string WebRequest::RequestHeaders() const
 {
     bool agent = false, accept = false;
-    std::string extra;
-    for (const std::string& line : m_ExtraHeaders) {
-        if (StartsWithNoCase(line.data(), line.size(), "User-Agent:")) agent = true;
-        if (StartsWithNoCase(line.data(), line.size(), "Accept:")) accept = true;
-        extra += line + "\r\n";
+    for (size_t at = 0; at < m_strExtraHeaders.size();) {
+        const char* line = m_strExtraHeaders.c_str() + at;
+        const size_t left = m_strExtraHeaders.size() - at;
+        agent = agent || StartsWithNoCase(line, left, "User-Agent:");
+        accept = accept || StartsWithNoCase(line, left, "Accept:");
+        const size_t next = m_strExtraHeaders.find("\r\n", at);
+        if (next == std::string::npos) break;
+        at = next + 2;
     }
     std::string lines;
     if (!accept) lines += std::string(kAccept) + "\r\n";
     if (!agent) lines += std::string(kUserAgent) + "\r\n";
-    return lines + extra;
+    return lines + m_strExtraHeaders;
 }
 
 int WebRequest::GetSegment(std::string& body, const std::string& url, int64_t first, int64_t length,
@@ -228,7 +219,7 @@ int WebRequest::GetSegment(std::string& body, const std::string& url, int64_t fi
     if (!m_bRunning.compare_exchange_strong(idle, true)) return -1;
     if (!url.empty()) m_strUrl = url;
     m_Mode = GET_INFO_PAGE;
-    m_strHeaders = Headers();
+    m_strHeaders = RequestHeaders();
     if (first >= 0) {
         m_strHeaders += "Range: bytes=" + std::to_string(first) + "-" +
                         std::to_string(first + length - 1) + "\r\n";
@@ -258,7 +249,7 @@ int WebRequest::GetResponse(std::string& body, const std::string& url)
     if (!m_bRunning.compare_exchange_strong(idle, true)) return -1;
     if (!url.empty()) m_strUrl = url;
     m_Mode = GET_INFO_PAGE;
-    m_strHeaders = Headers();
+    m_strHeaders = RequestHeaders();
     body.clear();
     const int result = Request(m_strUrl, GET_INFO_PAGE, m_strHeaders, std::string());
     int answer = -1;
@@ -278,7 +269,7 @@ int WebRequest::GetRealDownloadUrl(std::string& realUrl, const std::string& url)
     if (!m_bRunning.compare_exchange_strong(idle, true)) return -1;
     if (!url.empty()) m_strUrl = url;
     m_Mode = GET_INFO_HEADER;
-    m_strHeaders = Headers();
+    m_strHeaders = RequestHeaders();
     realUrl.clear();
     m_uFileSize = 0;
     m_strValidator.clear();
@@ -350,7 +341,7 @@ bool WebRequest::CheckSiteCanResumable(const std::string& url)
     if (!m_bRunning.compare_exchange_strong(idle, true)) return false;
     m_strUrl = url;
     m_Mode = GET_INFO_HEADER;
-    m_strHeaders = Headers() + "Range: bytes=0-200\r\n";
+    m_strHeaders = RequestHeaders() + "Range: bytes=0-200\r\n";
     Request(m_strUrl, GET_INFO_HEADER, m_strHeaders, std::string());
     int status = m_nHttpStatus;
     if (status != 206 && !m_strHeader.empty()) status = HttpUtility::GetHttpCode(m_strHeader);
@@ -374,7 +365,7 @@ int WebRequest::Blockdownload(const std::string& blockId, BlockProgressHook hook
     // A block with one byte left (start == end) still asks for that byte by range.
     m_bRange = end > 0 && start <= end;
     m_Mode = GET_INFO_BLOCK;
-    m_strHeaders = Headers();
+    m_strHeaders = RequestHeaders();
     const int started = Threading::Pthread::CreateDetachedPthread(&m_Thread, BlockThread, this);
     if (started != 0) m_bRunning = false;
     return started;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include <pthread.h>
 
@@ -69,10 +68,11 @@ public:
     int GetSegment(std::string& body, const std::string& url, int64_t first, int64_t length,
                    size_t maxBytes);
 
-    // Request header lines sent with every later operation of this object, "Name: value"
-    // each; a line naming User-Agent or Accept replaces the standard one. A line with a
-    // carriage return, a line feed or no name is dropped. Set before an operation.
-    void SetExtraHeaders(const std::vector<std::string>& lines);
+    // Request header lines ("Name: value\r\n" each) sent with every later operation of this
+    // object, after the standard ones; a User-Agent or Accept line takes the standard one's
+    // place. The caller has checked them (one line each, a token name). They may carry secrets
+    // (a Cookie line): they are never written to the trace. "" sends none.
+    void SetExtraHeaders(const std::string& lines) { m_strExtraHeaders = lines; }
 
     // Follows 301/302 answers by their Location line, at most kMaxRedirectRounds rounds, to a
     // 200 answer with a Content-Length line: 1 with realUrl set and the size in GetFileSize
@@ -188,12 +188,13 @@ private:
     std::string m_strUrl;
     std::string m_strCurrentUrl;  // address the running operation fetches (for the trace)
     std::string m_strFilePath;
-    std::string m_strHeaders;     // extra request header lines of the current operation
-    std::string Headers() const;  // the standard lines with the caller's extra ones
-    std::vector<std::string> m_ExtraHeaders;
-    bool m_bSegment = false;              // the page operation fetches a segment (GetSegment)
-    int64_t m_nWantFirst = -1;            // the segment's first byte; -1 the whole body
-    int64_t m_nWantLength = 0;            // the segment's length when ranged
+    std::string m_strHeaders;  // extra request header lines of the current operation
+    // The standard request lines with the caller's extra lines.
+    std::string RequestHeaders() const;
+    std::string m_strExtraHeaders;  // the caller's lines for every operation (SetExtraHeaders)
+    bool m_bSegment = false;        // the page operation fetches a segment (GetSegment)
+    int64_t m_nWantFirst = -1;      // the segment's first byte; -1 the whole body
+    int64_t m_nWantLength = 0;      // the segment's length when ranged
     size_t m_uBodyCap = kMaxAnswerBytes;  // largest body kept by this page operation
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};

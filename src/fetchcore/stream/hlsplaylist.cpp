@@ -89,28 +89,13 @@ std::array<uint8_t, 16> SequenceIv(uint64_t sequence)
     return iv;
 }
 
-bool HasAudioCodec(const std::string& codecs)
-{
-    for (const char* audio : {"mp4a", "ac-3", "ec-3", "opus", "flac", "mp3", "vorbis", "dtsc"}) {
-        if (codecs.find(audio) != std::string::npos) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string AudioFor(const HlsPlaylist& master, const HlsVariant& variant)
 {
+    // A rendition with an address is not carried in the variant (a variant's CODECS names its
+    // renditions' codecs too, so they cannot tell).
     if (variant.audioGroup.empty()) return std::string();
-    if (!variant.codecs.empty() && HasAudioCodec(variant.codecs)) {
-        // The codecs name sound; it is separate only when the group's renditions have
-        // addresses and the variant's codecs name nothing but that sound besides pictures.
-        bool video = false;
-        for (const char* v : {"avc", "hvc", "hev", "vp0", "vp9", "av01"}) {
-            if (variant.codecs.find(v) != std::string::npos) video = true;
-        }
-        if (!video) return std::string();
-    }
     const HlsRendition* chosen = nullptr;
     for (const HlsRendition& rendition : master.media) {
         if (rendition.type != "AUDIO" || rendition.group != variant.audioGroup ||

@@ -40,8 +40,8 @@ struct HlsPlaylist {
 HlsPlaylist ReadHlsPlaylist(const std::string& text, const std::string& url);
 
 // The audio rendition a variant is to be fetched with: the address of the DEFAULT (else the
-// first) rendition of its AUDIO group that has one, when the variant's codecs name no sound
-// or name none at all. "" when the variant carries its own sound.
+// first) rendition of its AUDIO group that has one. "" when the variant carries its own sound
+// (no group, or only renditions without an address).
 std::string AudioFor(const HlsPlaylist& master, const HlsVariant& variant);
 
 // Longest playlist read, in lines, and most segments of one playlist.

@@ -181,7 +181,13 @@ StreamDownload::Result StreamDownload::Download(const std::vector<Part>& parts)
             if (!WriteReady(i, why)) failed = true;
             progressed = progressed || m_States[i].segmentsDone != before;
         }
-        if (progressed || failed) Save(failed);
+        if (progressed || failed) {
+            Save(failed);
+            // Only now may the window move on: what a kill can cost stays within N requests.
+            std::lock_guard<std::mutex> lock(m_Lock);
+            for (PartState& state : m_States) state.savedUnit = state.writeUnit;
+            m_Changed.notify_all();
+        }
         if (progressed && m_pReporter) {
             uint64_t written = 0;
             for (const PartState& state : m_States) written += state.written;
@@ -235,16 +241,16 @@ StreamDownload::Result StreamDownload::Download(const std::vector<Part>& parts)
 bool StreamDownload::Eligible(size_t part) const
 {
     const PartState& state = m_States[part];
-    // A window of N requests past the next one to write bounds the memory and what a kill
+    // A window of N requests past the last one saved bounds the memory and what a kill
     // loses.
     return state.nextUnit < state.units.size() &&
-           state.nextUnit < state.writeUnit + static_cast<size_t>(m_nParallel);
+           state.nextUnit < state.savedUnit + static_cast<size_t>(m_nParallel);
 }
 
 void StreamDownload::FetchLoop()
 {
     auto request = std::make_unique<System::Net::WebRequest>(std::string(), this, nullptr);
-    request->SetExtraHeaders(m_Headers);
+    request->SetExtraHeaders(m_strHeaders);
     std::unique_lock<std::mutex> lock(m_Lock);
     m_Requests.push_back(request.get());
     if (m_bStop) request->StopRequest();
@@ -344,7 +350,6 @@ bool StreamDownload::WriteReady(size_t index, std::string& why)
         state.segmentsDone = unit.last + 1;
         std::lock_guard<std::mutex> lock(m_Lock);
         ++state.writeUnit;
-        m_Changed.notify_all();
     }
 }
 
@@ -357,7 +362,7 @@ bool StreamDownload::Decrypt(size_t index, const Segment& segment, std::string& 
     if (key.empty()) {
         // Each key is fetched once, through the same proxy and with the same headers.
         System::Net::WebRequest request(std::string(), this, nullptr);
-        request.SetExtraHeaders(m_Headers);
+        request.SetExtraHeaders(m_strHeaders);
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             m_Requests.push_back(&request);

@@ -54,8 +54,9 @@ public:
 
     // Segment requests in flight at most (clamped to 1..kMaxParallel). Set before Download.
     void SetParallel(int count);
-    // Header lines sent with every request (see WebRequest::SetExtraHeaders).
-    void SetHeaders(const std::vector<std::string>& lines) { m_Headers = lines; }
+    // Header lines sent with every request, checked by the caller (see
+    // WebRequest::SetExtraHeaders).
+    void SetHeaders(const std::string& lines) { m_strHeaders = lines; }
     // Called on the caller's thread after every write with the estimated size of all parts
     // (known segment lengths, else the bit rate or the bytes per second seen so far times the
     // duration left; never below the bytes written) and the bytes written. -1 stops.
@@ -93,8 +94,9 @@ private:
     };
     struct PartState {
         std::vector<Unit> units;
-        size_t nextUnit = 0;                  // the next unit to request
-        size_t writeUnit = 0;                 // the next unit to write
+        size_t nextUnit = 0;   // the next unit to request
+        size_t writeUnit = 0;  // the next unit to write
+        size_t savedUnit = 0;  // units before it are written and their progress saved
         std::map<size_t, std::string> ready;  // fetched, not yet written: unit -> bytes
         int fd = -1;
         uint64_t written = 0;  // bytes in the part file
@@ -116,7 +118,7 @@ private:
     std::string m_strTaskID;
     void* m_pOwner;
     int m_nParallel = kDefaultParallel;
-    std::vector<std::string> m_Headers;
+    std::string m_strHeaders;
     System::Net::FileProgressReporter m_pReporter = nullptr;
     bool m_bResumable = false;
     std::atomic<bool> m_bStop{false};

@@ -18,7 +18,7 @@ struct OpenRequest {
     resolve::StreamProtocol protocol = resolve::StreamProtocol::Hls;
     std::string rendition;  // a variant address or representation id; "" chooses by rule
     resolve::FormatRule rule;
-    std::vector<std::string> headers;  // request header lines ("Name: value")
+    std::string headers;  // checked request header lines ("Name: value\r\n" each)
     // Part files are named folder + stem + ".video.part" / ".audio.part" / ".part".
     std::string folder, stem;
     const std::atomic<bool>* stop = nullptr;  // ends the reading early when set

@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fetchcore/db/resumedbinfo.h"
 #include "fetchcore/db/streamprogress.h"
@@ -282,6 +288,60 @@ TEST_F(StreamDownloadTest, ChangedSegmentListStartsAfresh)
     ASSERT_EQ(Fetch(parts, 4, nullptr, &resumed), StreamDownload::kSuccess);
     EXPECT_EQ(resumed, 0u);
     EXPECT_EQ(fetched, parts[0].track.segments.size());
+}
+
+TEST_F(StreamDownloadTest, KillNineCostsAtMostNSegments)
+{
+    ASSERT_FALSE(Make(StreamKind::HlsTs, 12).empty());
+    const auto parts = Open(Remote("/s/index.m3u8"));
+    const size_t total = parts[0].track.segments.size();
+    ASSERT_GE(total, 10u);
+    // Slow segments, so that the kill comes in the middle of several requests.
+    for (size_t i = 0; i < total; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "seg%03zu.ts", i);
+        fixtures::Route slow;
+        slow.key = std::string("/s/") + name;
+        slow.bodyFile = media + "/" + name;
+        slow.rate = 60000;
+        server.SetRoute(slow);
+    }
+    const int parallel = 3;
+    server.ClearLog();
+    // The download runs in a child with a connection of its own to the database; the parent
+    // holds none meanwhile.
+    ResumeDBInfo::DataBaseCleanup();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ResumeDBInfo::InitDataBase(Path("downloader.db"));
+        StreamDownload download("T", nullptr);
+        download.SetParallel(parallel);
+        download.SetResumable(true);
+        download.Download(parts);
+        ::_exit(0);
+    }
+    // Killed once about half the segments were asked for.
+    ASSERT_TRUE(
+        testnet::WaitFor([&] { return static_cast<size_t>(Requests("seg")) >= total / 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::set<std::string> first;
+    for (const auto& e : server.Log())
+        if (e.url.find("/s/seg") != std::string::npos) first.insert(e.url);
+    ASSERT_EQ(ResumeDBInfo::InitDataBase(Path("downloader.db")), 0);
+
+    server.ClearLog();
+    uint64_t resumed = 0;
+    ASSERT_EQ(Fetch(parts, parallel, nullptr, &resumed), StreamDownload::kSuccess);
+    EXPECT_GT(resumed, 0u);
+    size_t again = 0;
+    for (const auto& e : server.Log())
+        if (first.count(e.url)) ++again;
+    EXPECT_LE(again, static_cast<size_t>(parallel));
+    EXPECT_TRUE(testmedia::ReadAll(parts[0].path) == Concatenated("seg"));
 }
 
 }  // namespace
