@@ -31,7 +31,7 @@ QStringList TranslationFolders()
     return {dir + "/translations", QDir::cleanPath(dir + "/../share/tovaro/translations")};
 }
 
-QString InstallTranslations(const QString& language)
+QString InstallTranslations(const QString& language, const QStringList& folders)
 {
     for (auto* slot : {&ownTranslator(), &qtTranslator()}) {
         if (*slot) QCoreApplication::removeTranslator(slot->get());
@@ -44,7 +44,7 @@ QString InstallTranslations(const QString& language)
 
     auto own = std::make_unique<QTranslator>();
     bool found = false;
-    for (const QString& folder : TranslationFolders()) {
+    for (const QString& folder : folders) {
         // Tries "tovaro_de_DE.qm", then "tovaro_de.qm", for each of the locale's UI languages.
         if (own->load(locale, "tovaro", "_", folder)) {
             found = true;

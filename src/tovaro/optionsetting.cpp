@@ -209,8 +209,8 @@ COptionSetting::COptionSetting(const QString& str, QWidget* parent) : QDialog(pa
     m_pTab->setFixedWidth(432);
     m_pTab->setAutoFillBackground(true);
     m_pTab->setAttribute(Qt::WA_TranslucentBackground, false);
-    m_pTab->addTab(m_pOther, "General");
-    m_pTab->addTab(m_pUpdate, "Update settings");
+    m_pTab->addTab(m_pOther, tr("General"));
+    m_pTab->addTab(m_pUpdate, tr("Update settings"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 4, 0);
@@ -228,7 +228,7 @@ COptionSetting::COptionSetting(const QString& str, QWidget* parent) : QDialog(pa
     setFixedSize(452, 300);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle("Option");
+    setWindowTitle(tr("Option"));
 
     m_pUpdate->InitUpdate();
     m_pOther->iniOther();

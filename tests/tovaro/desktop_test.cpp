@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "fakeengine/fakeengine.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "languageloader.h"
 #include "mainwindow.h"
 #include "mystyle.h"
 #include "platform/appinfo.h"
@@ -400,6 +402,58 @@ private slots:
         QApplication::clipboard()->setText(page(4));
         m_win->offerClipboard();
         QVERIFY(!m_win->clipboardHint()->isVisible());
+    }
+
+    // The system's language picks the translation (ctest runs this under LANG=de_DE.UTF-8 and
+    // fr_FR.UTF-8 too); English, or a language without a file, keeps the English source.
+    void windowSpeaksTheSystemLanguage()
+    {
+        const QString lang = qEnvironmentVariable("LANG").left(2);
+        const QString loaded = InstallTranslations(QString(), {TOVARO_TRANSLATIONS_DIR});
+        closeWindow();
+        open();
+        const QMap<QString, QString> task{{"de", "Aufgabe"}, {"fr", "Tâche"}};
+        QCOMPARE(loaded.left(2), task.contains(lang) ? lang : QString());
+        QCOMPARE(m_win->menuBar()->actions().first()->text(), task.value(lang, "Task"));
+        add(1);
+        deliver(1, 8, 0, "Garden birds");
+        deliver(1, 5, 42.5);
+        deliver(1, 6, 44921);
+        QTRY_VERIFY(!m_win->taskWidget()->rowWidget(row(1))->speedText().isEmpty());
+        speedIsNeverCut();
+        testsupport::Shot(m_win.get(), "lang-" + (lang.isEmpty() ? "C" : lang) + "-tasklist");
+        CAddUrlUi dialog(page(2), m_win.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        testsupport::Shot(&dialog, "lang-" + (lang.isEmpty() ? "C" : lang) + "-addurl");
+        dialog.close();
+        InstallTranslations("en", {TOVARO_TRANSLATIONS_DIR});
+    }
+
+    // "Language" in the settings file wins over the system's language; empty leaves it.
+    void languageSettingOverridesTheSystem()
+    {
+        struct Row {
+            const char* name;
+            QByteArray value;
+            QString quit;
+        };
+        const Row rows[] = {
+            {"french", "fr", "Quitter"},
+            {"german with region", "de_AT", "Beenden"},
+            {"english", "en", "Quit"},
+            {"no such language file", "nl", "Quit"},
+        };
+        for (const Row& r : rows) {
+            QFile settings(g_Config->GetSettingsFile());
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write("[General]\nLanguage=" + r.value + "\n");
+            settings.close();
+            InstallTranslations(Config::ReadLanguage(g_strKeyWord), {TOVARO_TRANSLATIONS_DIR});
+            QVERIFY2(QCoreApplication::translate("COlvexYoutubeConverter", "Quit") == r.quit,
+                     r.name);
+        }
+        InstallTranslations("en", {TOVARO_TRANSLATIONS_DIR});
     }
 };
 
