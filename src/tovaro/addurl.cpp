@@ -27,6 +27,7 @@
 
 #include "formats/profile.h"
 #include "globals.h"
+#include "plaintooltip.h"
 #include "platform/config.h"
 #include "platform/fileutil.h"
 #include "skin/lineedit.h"
@@ -265,7 +266,7 @@ void CAddUrlUi::setAddUrlSize(bool bAddMore)
 void CAddUrlUi::setLineEdit(const QString& text)
 {
     m_pLineUrl->setText(text);
-    m_pLineUrl->setToolTip(text);
+    m_pLineUrl->setToolTip(PlainToolTip(text));
     m_pLineUrl->setCursorPosition(0);
     m_urlList = QStringList{text};
     m_pTextUrl->setPlainText(text);
@@ -274,7 +275,7 @@ void CAddUrlUi::setLineEdit(const QString& text)
 void CAddUrlUi::setLineEditText(const QString& text)
 {
     m_pSavePath->setText(text);
-    m_pSavePath->setToolTip(text);
+    m_pSavePath->setToolTip(PlainToolTip(text));
     m_pSavePath->setCursorPosition(0);
 }
 

@@ -1,5 +1,6 @@
 #include "downwidget.h"
 #include "globals.h"
+#include "plaintooltip.h"
 
 #include <QAbstractScrollArea>
 #include <QFileInfo>
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmapCache>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/appinfo.h"
@@ -36,13 +36,6 @@ QLabel* textLabel(QWidget* parent, int width)
     label->setTextFormat(Qt::PlainText);
     label->setFixedWidth(width);
     return label;
-}
-
-// A tool tip is read as markup whenever it looks like markup: plain text is given as the
-// markup that shows exactly that text.
-QString plainToolTip(const QString& text)
-{
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 }  // namespace
@@ -150,7 +143,7 @@ void CDownWidget::setTitleString(const QString& title)
         m_title->setToolTip(QString());
     } else {
         m_title->setText(title.left(55) + "...");
-        m_title->setToolTip(plainToolTip(title));
+        m_title->setToolTip(PlainToolTip(title));
     }
 }
 
@@ -244,7 +237,7 @@ void CDownWidget::showView(const TRowView& view, bool whole)
 void CDownWidget::setStateReason(const QString& reason)
 {
     m_shown.reason = reason;
-    m_state->setToolTip(plainToolTip(reason));
+    m_state->setToolTip(PlainToolTip(reason));
 }
 
 QString CDownWidget::titleText() const

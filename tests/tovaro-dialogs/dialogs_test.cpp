@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -257,6 +258,9 @@ void DialogsTest::addUrlDrops_data()
     QTest::newRow("the same twice, one form") << false << QStringList{a, a} << true << a << a;
     QTest::newRow("the same twice, several form")
         << true << QStringList{a, b, a + " " + b} << true << "" << a + "\n" + b;
+    QTest::newRow("one address holding markup")
+        << false << QStringList{"http://m.example/<b>x</b>"} << false << "http://m.example/<b>x</b>"
+        << "http://m.example/<b>x</b>";
     QTest::newRow("markup characters arrive unchanged")
         << true << QStringList{"a&b<c", "x&amp;y"} << true << ""
         << "a&b<c\nx&amp;y";
@@ -274,6 +278,14 @@ void DialogsTest::addUrlDrops()
     for (const QString& d : drops) drop(dialog.get(), d);
     QCOMPARE(dialog->isAddMore(), more);
     QCOMPARE(dialog->oneEditor()->text(), one);
+    // The tool tip shows the address as it is (tool tips read text that looks like markup as
+    // markup).
+    if (!one.isEmpty()) {
+        const QString tip = dialog->oneEditor()->toolTip();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        QCOMPARE(Qt::mightBeRichText(tip) ? shown.toPlainText().trimmed() : tip, one);
+    }
     QCOMPARE(dialog->moreEditor()->toPlainText(), several);
     QCOMPARE(dialog->height(), more ? 370 : 290);
 
