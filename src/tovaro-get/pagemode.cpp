@@ -389,6 +389,7 @@ int RunPageMode(const Options& options, const PageHost& host)
 
     tagDownInfo info;
     info.pfnStateCallback = &CEventBridge::DownStateCallback;
+    info.pfnCopyStreams = &CopyStreamsOnDemand;
     info.strHistoryFile = tasks;
     info.strDataPath = data;
     info.nMaxDownload = options.nMax;

@@ -41,6 +41,7 @@
 #include "splashdlg.h"
 #include "taskwidget.h"
 #include "transcode/convert.h"
+#include "veska/mdes.h"
 #include "welcomewidget.h"
 #include "wtreeitem.h"
 
@@ -70,6 +71,9 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     setMaximumSize(m_background.size());
 
     g_Config = new Config(g_strKeyWord, g_strTitle);
+    // The format settings the user changes are kept beside the settings file; the list
+    // shipped with the program stays as it is.
+    g_pProfile->setUserFile(QFileInfo(g_Config->GetSettingsFile()).absolutePath() + "/pro.xml");
     CMessageBox::SetCheckShowStore([](int value) {
         if (!g_Config) return;
         g_Config->setCheckShow(value);
@@ -112,6 +116,7 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
 
     m_pInfo = new tagDownInfo;
     m_pInfo->pfnStateCallback = &COlvexYoutubeConverter::Download_RecvStateCallback;
+    m_pInfo->pfnCopyStreams = &MdesCopyStreams;  // merges stream downloads' parts
     m_pInfo->strHistoryFile = g_Config->GetXMLFile();
     m_pInfo->strDataPath = g_Config->GetSourceFile();
     m_pInfo->strAppDataPath = g_appdatePath;
@@ -490,6 +495,8 @@ QStringList COlvexYoutubeConverter::updaterArguments() const
 
 void COlvexYoutubeConverter::showUpdate(bool)
 {
+    // An updater still running keeps its window: deleting its process object would kill it.
+    if (m_updater && m_updater->state() != QProcess::NotRunning) return;
     delete m_updater;
     m_updater = new QProcess(this);
     m_updater->start(updaterProgram(), updaterArguments());
