@@ -358,8 +358,7 @@ private slots:
         deliver(1, 4, 0, workFile(1).toUtf8());
         QTRY_VERIFY(m_win->libraryHasKey(key(1)));
         QVERIFY(!row(1));
-        // Probed at the hand-over off the GUI thread; the result arrives queued, and may come
-        // after the item reached the library.
+        // Recorded by the probe the hand-over starts, which reports back queued.
         QTRY_COMPARE(record(1)->nVideoWidth, 320);
         if (deleteDownload) QVERIFY(QFile::remove(workFile(1)));
 
