@@ -11,13 +11,14 @@ Part two runs `tovaro-get --file` once per server fault (dropped connection, sta
 ignored, short 206 answers, a different file from the second request on, the same size with
 other content between block requests with and without validators, a redirect loop, a full disk)
 and page mode once per thumbnail fault (a huge one, one without a length, one that sends a few
-bytes per connection)
+bytes per connection) and page mode with a history on a disk that fills up during its save,
 and sorts each outcome: a byte-identical file, a clean failure (exit status 1), or a wrong file
 (exit status 0 with other bytes, which must never happen). Part three kills a download, changes
 the server (another file of the same size, with validators; ranges no longer honoured) and runs
 it again.
 
-Only 127.0.0.1 is contacted. Usage: bench/soak.py [--build DIR] [--runs N] [--seed S]
+Only 127.0.0.1 is contacted. Usage: bench/soak.py [--build DIR] [--runs N] [--seed S] [--only TEXT]
+(--only runs the cases whose name holds TEXT, e.g. --only "full disk").
 """
 
 import argparse
@@ -25,6 +26,7 @@ import glob
 import json
 import os
 import random
+import resource
 import signal
 import sqlite3
 import subprocess
@@ -203,7 +205,11 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--runs", type=int, default=50, help="kills per kill-and-resume mode")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--only", default="", help="run only the cases whose name holds this")
     args = parser.parse_args()
+
+    def wanted(name):
+        return args.only in name
 
     tool = os.path.join(args.build, "bin", "tovaro-get")
     if not os.access(tool, os.X_OK):
@@ -216,37 +222,39 @@ def main():
         size, rate = 24 * 1024 * 1024 + 7, 256 * 1024  # per connection: ~32 s with 3 blocks
 
         # --file, killed and resumed.
-        with tempfile.TemporaryDirectory() as work:
-            expected = server.expected(101, size, os.path.join(work, "expected"))
-            server.route("/soak.bin", seed=101, size=size, rate=rate)
-            target = os.path.join(work, "out.bin")
-            tally = Tally("--file killed and resumed")
-            kill_resume(tally, server,
-                        lambda: [tool, "--data", os.path.join(work, "data"), "--file",
-                                 base + "/soak.bin", target],
-                        lambda: target, expected, rate, args.runs, rng, work)
-            tallies.append(tally)
-            print(tally.row(), flush=True)
+        if wanted("--file killed and resumed"):
+            with tempfile.TemporaryDirectory() as work:
+                expected = server.expected(101, size, os.path.join(work, "expected"))
+                server.route("/soak.bin", seed=101, size=size, rate=rate)
+                target = os.path.join(work, "out.bin")
+                tally = Tally("--file killed and resumed")
+                kill_resume(tally, server,
+                            lambda: [tool, "--data", os.path.join(work, "data"), "--file",
+                                     base + "/soak.bin", target],
+                            lambda: target, expected, rate, args.runs, rng, work)
+                tallies.append(tally)
+                print(tally.row(), flush=True)
 
         # Page mode, killed and resumed: the video behind a YouTube address.
-        with tempfile.TemporaryDirectory() as work:
-            expected = server.expected(102, size, os.path.join(work, "expected"))
-            video = "http://media.fixture.test/videoplayback?itag=22&id=soak"
-            server.route("/get_video_info", body=service_answer(video))
-            server.route("/videoplayback", seed=102, size=size, rate=rate)
-            data = os.path.join(work, "data")
+        if wanted("page mode killed and resumed"):
+            with tempfile.TemporaryDirectory() as work:
+                expected = server.expected(102, size, os.path.join(work, "expected"))
+                video = "http://media.fixture.test/videoplayback?itag=22&id=soak"
+                server.route("/get_video_info", body=service_answer(video))
+                server.route("/videoplayback", seed=102, size=size, rate=rate)
+                data = os.path.join(work, "data")
 
-            def target():
-                found = glob.glob(os.path.join(data, "*_video.*"))
-                return found[0] if found else ""
+                def target():
+                    found = glob.glob(os.path.join(data, "*_video.*"))
+                    return found[0] if found else ""
 
-            tally = Tally("page mode killed and resumed")
-            kill_resume(tally, server,
-                        lambda: [tool, "--data", data, "--proxy", "127.0.0.1:%d" % server.port,
-                                 "--events", "http://www.youtube.com/watch?v=abc"],
-                        target, expected, rate, args.runs, rng, work)
-            tallies.append(tally)
-            print(tally.row(), flush=True)
+                tally = Tally("page mode killed and resumed")
+                kill_resume(tally, server,
+                            lambda: [tool, "--data", data, "--proxy", "127.0.0.1:%d" % server.port,
+                                     "--events", "http://www.youtube.com/watch?v=abc"],
+                            target, expected, rate, args.runs, rng, work)
+                tallies.append(tally)
+                print(tally.row(), flush=True)
 
         # One run per fault, several times each.
         fsize = 3 * 1024 * 1024 + 11
@@ -271,7 +279,7 @@ def main():
             ("same size, other file, no validators (known gap)", dict(seed2=999, body2_from=4)),
             ("other size from 4th request", dict(seed2=998, size2=fsize + 1000, body2_from=4)),
         ]
-        for name, fields in faults:
+        for name, fields in [f for f in faults if wanted(f[0])]:
             tally = Tally(name)
             for attempt in range(3):
                 with tempfile.TemporaryDirectory() as work:
@@ -299,7 +307,7 @@ def main():
             ("huge thumbnail without a length", dict(size=64 * 1024 * 1024, content_length="none")),
             ("thumbnail of 16 bytes per connection", dict(size=3000, close_after=16)),
         ]
-        for name, fields in thumbs:
+        for name, fields in [t for t in thumbs if wanted(t[0])]:
             tally = Tally(name)
             for attempt in range(3):
                 with tempfile.TemporaryDirectory() as work:
@@ -327,21 +335,73 @@ def main():
             tallies.append(tally)
             print(tally.row(), flush=True)
 
-        tally = Tally("full disk (/dev/full)")
-        for attempt in range(3):
-            with tempfile.TemporaryDirectory() as work:
-                server.route("/full.bin", seed=300 + attempt, size=fsize)
-                proc = subprocess.run([tool, "--data", os.path.join(work, "data"), "--file",
-                                       base + "/full.bin", "/dev/full"],
-                                      env=environment(server.port), stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.PIPE, timeout=60)
-                tally.runs += 1
-                if proc.returncode == 1 and b"No space left on device" in proc.stderr:
-                    tally.clean += 1
-                else:
-                    tally.wrong += 1
-        tallies.append(tally)
-        print(tally.row(), flush=True)
+        if wanted("full disk (/dev/full)"):
+            tally = Tally("full disk (/dev/full)")
+            for attempt in range(3):
+                with tempfile.TemporaryDirectory() as work:
+                    server.route("/full.bin", seed=300 + attempt, size=fsize)
+                    proc = subprocess.run([tool, "--data", os.path.join(work, "data"), "--file",
+                                           base + "/full.bin", "/dev/full"],
+                                          env=environment(server.port), stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.PIPE, timeout=60)
+                    tally.runs += 1
+                    if proc.returncode == 1 and b"No space left on device" in proc.stderr:
+                        tally.clean += 1
+                    else:
+                        tally.wrong += 1
+            tallies.append(tally)
+            print(tally.row(), flush=True)
+
+        # A disk that fills up while the history is saved: the file size limit lets every
+        # other file of the run through (they are smaller than the old history) but not the
+        # new history, one record longer. The old history must stay whole and the run must
+        # end as failed; an empty or cut history, or a success, is a wrong file.
+        if wanted("full disk during a history save"):
+            tally = Tally("full disk during a history save")
+            for attempt in range(3):
+                with tempfile.TemporaryDirectory() as work:
+                    data = os.path.join(work, "data")
+                    history = os.path.join(work, "history.xml")
+                    thumb = "http://i.fixture.test/vi/abc/small.jpg"
+                    video = "http://media.fixture.test/videoplayback"
+                    server.route("/get_video_info", body=service_answer(video, thumb))
+                    server.route("/vi/abc/small.jpg", body="jpeg")
+                    pages = ["http://www.youtube.com/watch?v=h%d-%d" % (attempt, i)
+                             for i in range(41)]
+                    common = [tool, "--data", data, "--proxy", "127.0.0.1:%d" % server.port,
+                              "--history", history, "--info-only"]
+                    first = subprocess.run(common + pages[:40], env=environment(server.port),
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           timeout=300)
+                    with open(history, "rb") as f:
+                        before = f.read()
+                    others = max(os.path.getsize(p) for p in glob.glob(os.path.join(data, "*")))
+                    if first.returncode != 0 or others >= len(before):
+                        sys.exit("soak: the full-disk case could not be set up "
+                                 "(status %d, %d >= %d)" % (first.returncode, others, len(before)))
+                    limit = len(before)
+
+                    def fill_up():
+                        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                        resource.setrlimit(resource.RLIMIT_FSIZE,
+                                           (limit, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+                    proc = subprocess.run(common + pages[40:], env=environment(server.port),
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          preexec_fn=fill_up, timeout=300)
+                    tally.runs += 1
+                    with open(history, "rb") as f:
+                        after = f.read()
+                    if after != before:
+                        tally.wrong += 1
+                        if len(after) < len(before):
+                            tally.lost += 1
+                    elif proc.returncode == 0:
+                        tally.wrong += 1  # a failed save reported as success
+                    else:
+                        tally.clean += 1
+            tallies.append(tally)
+            print(tally.row(), flush=True)
 
         # Killed, then the server changes before the run that resumes.
         changes = [
@@ -350,7 +410,7 @@ def main():
             ("ranges lost after a kill", dict(), dict(ranges=False)),
         ]
         ksize, krate = 3 * 1024 * 1024 + 13, 400 * 1024
-        for name, before, after in changes:
+        for name, before, after in [c for c in changes if wanted(c[0])]:
             tally = Tally(name)
             for attempt in range(max(3, args.runs // 10)):
                 with tempfile.TemporaryDirectory() as work:
@@ -380,18 +440,20 @@ def main():
             tallies.append(tally)
             print(tally.row(), flush=True)
 
-        tally = Tally("redirect loop")
-        with tempfile.TemporaryDirectory() as work:
-            server.route("/loop-a", status=302, location=base + "/loop-b")
-            server.route("/loop-b", status=302, location=base + "/loop-a")
-            target = os.path.join(work, "out.bin")
-            proc = subprocess.run([tool, "--data", os.path.join(work, "data"), "--file",
-                                   base + "/loop-a", target], env=environment(server.port),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            tally.runs += 1
-            judge(tally, proc.returncode, target, b"")
-        tallies.append(tally)
-        print(tally.row(), flush=True)
+        if wanted("redirect loop"):
+            tally = Tally("redirect loop")
+            with tempfile.TemporaryDirectory() as work:
+                server.route("/loop-a", status=302, location=base + "/loop-b")
+                server.route("/loop-b", status=302, location=base + "/loop-a")
+                target = os.path.join(work, "out.bin")
+                proc = subprocess.run([tool, "--data", os.path.join(work, "data"), "--file",
+                                       base + "/loop-a", target], env=environment(server.port),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      timeout=300)
+                tally.runs += 1
+                judge(tally, proc.returncode, target, b"")
+            tallies.append(tally)
+            print(tally.row(), flush=True)
     finally:
         server.close()
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <QDateTime>
 #include <QFile>
 #include <QThreadPool>
 
@@ -74,7 +75,9 @@ CDown::CDown(tagDownInfo* pDownInfo, void* pOwner)
         Locked locked(*this);
         HistoryWriter::Snapshot snapshot;
         snapshot.path = m_strHistoryFile;
-        if (!snapshot.path.isEmpty()) snapshot.records = m_pHistory->Copy();
+        snapshot.refusal = m_saveRefusal;
+        if (!snapshot.path.isEmpty() && snapshot.refusal.isEmpty())
+            snapshot.records = m_pHistory->Copy();
         return snapshot;
     });
 }
@@ -204,10 +207,15 @@ bool CDown::DeleteVideoFile(const QString& strKey)
     Locked locked(*this);
     const CXMLInfo* record = m_pHistory->item(strKey);
     if (!record) return false;
+    // The record is a file a user may edit: the program's own files go only from its own
+    // folder.
+    auto removeOwn = [this](const QString& path) {
+        return InFolder(path, m_strDataPath) && QFile::remove(path);
+    };
     bool deleted = false;
-    if (!record->strFileName.isEmpty()) deleted = QFile::remove(record->strFileName);
+    if (!record->strFileName.isEmpty()) deleted = removeOwn(record->strFileName);
     if (!record->strImagePath.isEmpty()) {
-        const bool image = QFile::remove(record->strImagePath);
+        const bool image = removeOwn(record->strImagePath);
         deleted = deleted && image;
     }
     return deleted;
@@ -231,39 +239,72 @@ CXMLInfo* CDown::getXMLInfo(const QString& strKey)
     return m_pHistory->item(strKey);
 }
 
-bool CDown::LoadFromFile(const QString& path)
+bool CDown::LoadFromFile(const QString& path, CXMLHistory::LoadReport* report)
 {
+    CXMLHistory::LoadReport local;
+    CXMLHistory::LoadReport& r = report ? *report : local;
     Locked locked(*this);
-    return m_pHistory->LoadFromFile(path);
+    const bool loaded = m_pHistory->LoadFromFile(path, &r);
+    QString refusal;
+    if (r.outcome == CXMLHistory::LoadReport::Unreadable) {
+        refusal = QStringLiteral("%1 could not be read (%2)").arg(path, r.reason);
+    } else if (r.outcome == CXMLHistory::LoadReport::Damaged) {
+        const QString dated =
+            path + QStringLiteral(".damaged-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        QString aside = dated;
+        for (int n = 2; QFile::exists(aside); ++n) aside = dated + QStringLiteral("-%1").arg(n);
+        if (QFile::copy(path, aside)) {
+            r.keptAs = aside;
+        } else {
+            refusal = QStringLiteral("%1 is damaged and could not be kept aside").arg(path);
+        }
+    }
+    if (!refusal.isEmpty()) {
+        qWarning("%s; the task history is not written over it", qPrintable(refusal));
+        if (path == m_strHistoryFile) m_saveRefusal = refusal;
+    }
+    return loaded;
 }
 
-bool CDown::SaveToFile(const QString& path)
+bool CDown::SaveToFile(const QString& path, QString* error)
 {
-    return SaveNow(path);
+    return SaveNow(path, error);
 }
 
 bool CDown::AutoSaveXmlFile()
 {
-    return !m_strHistoryFile.isEmpty() && SaveNow(m_strHistoryFile);
+    return !m_strHistoryFile.isEmpty() && SaveNow(m_strHistoryFile, nullptr);
 }
 
-bool CDown::SaveNow(const QString& path)
+bool CDown::SaveNow(const QString& path, QString* error)
 {
     uint64_t request;
     {
         Locked locked(*this);
-        if (path != m_strHistoryFile) return m_pHistory->SaveToFile(path);
+        if (path != m_strHistoryFile) return m_pHistory->SaveToFile(path, error);
+        if (!m_saveRefusal.isEmpty()) {
+            if (error) *error = m_saveRefusal;
+            return false;
+        }
         if (m_nLockDepth > 1) {
             // Held further out on this thread: the writer cannot take the lock to copy until
             // that hold ends. Write here, and have the writer write again after it, so that a
             // write of an older copy it may be finishing does not stay the last one.
-            const bool ok = m_pHistory->SaveToFile(path);
+            const bool ok = m_pHistory->SaveToFile(path, error);
             m_writer->Request();
             return ok;
         }
         request = m_writer->Request();
     }
-    return m_writer->Wait(request);
+    const bool ok = m_writer->Wait(request);
+    if (!ok && error) *error = m_writer->LastError();
+    return ok;
+}
+
+void CDown::setHistoryTold(std::function<void(bool ok, const QString& reason)> told)
+{
+    m_writer->SetTold(std::move(told));
 }
 
 void CDown::SaveHistorySoon()
@@ -359,7 +400,11 @@ int CDown::getState(void* p)
 int CDown::setState(void* p, int nState)
 {
     Locked locked(*this);
-    info(p)->nState = nState;
+    CXMLInfo* record = info(p);
+    if (record->nState != nState) {
+        record->nState = nState;
+        SaveHistorySoon();
+    }
     return nState;
 }
 
@@ -427,7 +472,10 @@ bool CDown::setVideoSize(const QString& strKey, long long llSize)
     Locked locked(*this);
     CXMLInfo* record = m_pHistory->item(strKey);
     if (!record) return false;
-    record->llFileSize = llSize;
+    if (record->llFileSize != llSize) {
+        record->llFileSize = llSize;
+        SaveHistorySoon();
+    }
     return true;
 }
 
@@ -754,7 +802,7 @@ int CDown::OnDownloadSuccess(const QString& key, const tagStatePayload* payload,
                 record->strFileName = finished;
             }
         }
-        copy = PlanCopy(key, plan);
+        copy = PlanCopy(key, plan, CopyWhen::OriginalFormat);
     }
     // The copy of a large file takes seconds: the lock stays free for the GUI meanwhile.
     const bool copied = copy && RunCopy(plan, reason);
@@ -797,12 +845,15 @@ void CDown::OnState(const QString& key, int code, const tagStatePayload* payload
                 record->strBaseName = RemoveSpecialChar(record->strTitle);
                 if (record->strBaseName.isEmpty()) record->strBaseName = key;
                 record->dtDownLoadFinishTime = QDateTime::currentDateTime();
+                // Saved at once: after a crash the row still shows what the page said.
+                SaveHistorySoon();
             }
             break;
         case DOWNLOAD_STATE_THUMBNAIL_SUCCESS:
             if (record) {
                 record->strImagePath = payloadText(payload);
                 record->dtDownLoadFinishTime = QDateTime::currentDateTime();
+                SaveHistorySoon();
             }
             DownloadUnlock2(key);
             break;
@@ -812,8 +863,10 @@ void CDown::OnState(const QString& key, int code, const tagStatePayload* payload
         case DOWNLOAD_STATE_FILE_SIZE:
             // Truncated toward zero; a value no 64-bit size can hold is ignored.
             if (record && payload && std::isfinite(payload->dValue) && payload->dValue >= 0 &&
-                payload->dValue < 9.2e18)
+                payload->dValue < 9.2e18) {
                 record->llFileSize = static_cast<qint64>(payload->dValue);
+                SaveHistorySoon();
+            }
             break;
         default:
             break;

@@ -79,7 +79,56 @@ bool Publish(const QByteArray& temporary, const QByteArray& dest, bool replace, 
     return true;
 }
 
+// Renames without ever replacing a file at to; a rename onto itself succeeds.
+bool RenameNoReplace(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty()) return false;
+    if (SamePath(from, to)) return QFileInfo::exists(from);
+    int error = 0;
+    return Publish(QFile::encodeName(from), QFile::encodeName(to), false, error);
+}
+
+// The longest start of base whose name, followed by tail, fits the folder's file system (255
+// bytes on most), cut between characters. A page title may be longer than any file name.
+QString FitFileName(const QString& folder, const QString& base, const QString& tail)
+{
+    long max = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (max <= 0) max = 255;
+    const long budget = max - QFile::encodeName(tail).size();
+    if (QFile::encodeName(base).size() <= budget) return base;
+    long used = 0;
+    int end = 0;
+    while (end < base.size()) {
+        const int step = base.at(end).isHighSurrogate() && end + 1 < base.size() ? 2 : 1;
+        used += QFile::encodeName(base.mid(end, step)).size();
+        if (used > budget) break;
+        end += step;
+    }
+    return base.left(end);
+}
+
 }  // namespace
+
+bool CDown::DeleteOutputFile(const QString& strKey)
+{
+    Locked locked(*this);
+    const CXMLInfo* record = m_pHistory->item(strKey);
+    if (!record) return false;
+    const QString& output = record->strSaveAsFileName;
+    // Only inside the task's own output folder: the record is a file a user may edit.
+    if (!InFolder(output, record->strSaveAsPath) || !QFileInfo(output).isFile()) return false;
+    return QFile::remove(output);
+}
+
+bool CDown::InFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty()) return false;
+    QString dir = path;
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    dir = QFileInfo(dir).absolutePath();
+    return SamePath(QFileInfo(dir).canonicalFilePath(), QFileInfo(folder).canonicalFilePath()) ||
+           SamePath(dir, QFileInfo(folder).absoluteFilePath());
+}
 
 QString CDown::FreeOutputName(const CXMLInfo* record, const QString& folder, const QString& base,
                               const QString& ext) const
@@ -87,7 +136,8 @@ QString CDown::FreeOutputName(const CXMLInfo* record, const QString& folder, con
     const QString dot = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
     for (int n = 1;; ++n) {
         const QString suffix = n == 1 ? QString() : QStringLiteral(" (%1)").arg(n);
-        const QString name = folder + QLatin1String(g_BackSlash) + base + suffix + dot;
+        const QString name = folder + QLatin1String(g_BackSlash) +
+                             FitFileName(folder, base, suffix + dot) + suffix + dot;
         if (SamePath(name, record->strFileName)) continue;  // never the source
         if (SamePath(name, record->strOwnOutput)) return name;
         if (QFileInfo::exists(name)) continue;
@@ -101,7 +151,7 @@ QString CDown::FreeOutputName(const CXMLInfo* record, const QString& folder, con
     }
 }
 
-bool CDown::PlanCopy(const QString& strKey, CopyPlan& plan)
+bool CDown::PlanCopy(const QString& strKey, CopyPlan& plan, CopyWhen when)
 {
     if (strKey.size() != 32) return false;
     CXMLInfo* record = m_pHistory->item(strKey);
@@ -110,7 +160,7 @@ bool CDown::PlanCopy(const QString& strKey, CopyPlan& plan)
     GetFileBaseName(record->strFileName, ext);
     record->strVideoExt = ext;
     record->strSaveAsExt = ext;
-    if (record->nIsOrgVideo != 1) return false;
+    if (when == CopyWhen::OriginalFormat && record->nIsOrgVideo != 1) return false;
 
     // Without a title event the base name is empty; every such task would then share the one
     // name ".ext", so the task key names it, as for an unusable title.
@@ -151,12 +201,16 @@ bool CDown::RunCopy(const CopyPlan& plan, QString& error)
             return false;
         }
         if (n == 0) break;
-        if (out.write(buffer.constData(), n) != n) {
+        const qint64 written = out.write(buffer.constData(), n);
+        if (written != n) {
+            // A write cut short sets no reason; the retry meets the system's error itself.
+            if (written >= 0) out.write(buffer.constData() + written, n - written);
             error = QStringLiteral("could not write %1: %2").arg(plan.dest, out.errorString());
             return false;
         }
     }
     if (!out.flush()) {
+        out.flush();
         error = QStringLiteral("could not write %1: %2").arg(plan.dest, out.errorString());
         return false;
     }
@@ -188,20 +242,33 @@ void CDown::FinishCopy(const QString& strKey, const CopyPlan& plan, bool copied)
 bool CDown::CopyVideo(const QString& strKey)
 {
     if (strKey.size() != 32) return true;
+    return Place(strKey, CopyWhen::OriginalFormat, nullptr);
+}
+
+bool CDown::CopyUnconverted(const QString& strKey, QString* error)
+{
+    if (strKey.size() != 32) return false;
+    return Place(strKey, CopyWhen::Always, error);
+}
+
+bool CDown::Place(const QString& strKey, CopyWhen when, QString* error)
+{
     CopyPlan plan;
     {
         Locked locked(*this);
         const CXMLInfo* record = m_pHistory->item(strKey);
         if (!record) return false;
-        if (!PlanCopy(strKey, plan))
-            return record->nIsOrgVideo == 1 &&
+        if (!PlanCopy(strKey, plan, when))
+            return (when == CopyWhen::Always || record->nIsOrgVideo == 1) &&
                    SamePath(record->strSaveAsFileName, record->strFileName) &&
                    QFileInfo::exists(record->strFileName);
     }
-    QString error;
-    const bool copied = RunCopy(plan, error);
+    QString reason;
+    const bool copied = RunCopy(plan, reason);
+    if (!copied && error) *error = reason;
     Locked locked(*this);
     FinishCopy(strKey, plan, copied);
+    SaveHistorySoon();
     return copied;
 }
 
@@ -211,20 +278,37 @@ bool CDown::setSaveAsFileName(const QString& strKey, const QString& strNewFileNa
     Locked locked(*this);
     CXMLInfo* record = m_pHistory->item(strKey);
     if (!record) return false;
-    if (!QFile::rename(record->strFileName, strNewFileName)) return false;
+    const QString oldFile = record->strFileName;
+    const QString oldOutput = record->strSaveAsFileName;
+    // The output is the file the record names, wherever its name came from: a free-name
+    // suffix ("Holiday (2).mp4") or a conversion. A name built from the old base name may be
+    // another file, such as the user's own one the suffix avoided.
+    const bool separateOutput = !oldOutput.isEmpty() && !SamePath(oldOutput, oldFile);
+    QString ext;
+    GetFileBaseName(oldOutput, ext);
+    const QString newOutput = record->strSaveAsPath + QLatin1String(g_BackSlash) + strNewBaseName +
+                              (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    if (separateOutput && !QFileInfo::exists(oldOutput)) return false;
+    if (!RenameNoReplace(oldFile, strNewFileName)) return false;
+    if (separateOutput && !RenameNoReplace(oldOutput, newOutput)) {
+        // The record must never name a missing file: the first rename goes back, and when
+        // even that fails the record follows the file.
+        if (RenameNoReplace(strNewFileName, oldFile)) return false;
+        qWarning("%s could not be renamed back to %s", qPrintable(strNewFileName),
+                 qPrintable(oldFile));
+        record->strFileName = strNewFileName;
+        SaveHistorySoon();
+        return false;
+    }
 
     record->strTitle = strNewBaseName;
-    const QString oldBaseName = record->strBaseName;
     record->strBaseName = strNewBaseName;
     record->strFileName = strNewFileName;
-    QString ext;
-    GetFileBaseName(record->strSaveAsFileName, ext);
-    const QString folder = record->strSaveAsPath + QLatin1String(g_BackSlash);
-    record->strSaveAsFileName = folder + strNewBaseName + QLatin1Char('.') + ext;
-    const bool renamed =
-        QFile::rename(folder + oldBaseName + QLatin1Char('.') + ext, record->strSaveAsFileName);
+    record->strSaveAsFileName = separateOutput ? newOutput : strNewFileName;
+    if (separateOutput && SamePath(record->strOwnOutput, oldOutput))
+        record->strOwnOutput = newOutput;
     SaveHistorySoon();
-    return renamed;
+    return true;
 }
 
 bool CDown::ReNameSaveAsFileName(const QString& strKey, const QString& strSaveAsFileName,

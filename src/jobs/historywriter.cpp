@@ -45,6 +45,18 @@ bool HistoryWriter::WaitAll()
     return Wait(asked);
 }
 
+QString HistoryWriter::LastError()
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_error;
+}
+
+void HistoryWriter::SetTold(Told told)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_told = std::move(told);
+}
+
 void HistoryWriter::Main()
 {
     std::unique_lock<std::mutex> hold(m_mutex);
@@ -55,11 +67,24 @@ void HistoryWriter::Main()
         const uint64_t covered = m_asked;
         hold.unlock();
         Snapshot snapshot = m_take();
-        const bool ok = snapshot.path.isEmpty() || snapshot.records->SaveToFile(snapshot.path);
-        if (!ok) qWarning("The task history could not be written to %s", qPrintable(snapshot.path));
+        QString error = snapshot.refusal;
+        bool ok = error.isEmpty();
+        if (ok && !snapshot.path.isEmpty())
+            ok = snapshot.records->SaveToFile(snapshot.path, &error);
+        if (!ok)
+            qWarning("The task history could not be written to %s: %s", qPrintable(snapshot.path),
+                     qPrintable(error));
         hold.lock();
         m_written = covered;
         m_ok = ok;
+        m_error = ok ? QString() : error;
+        const Told told = m_told;
+        const bool wrote = !snapshot.path.isEmpty();
         m_changed.notify_all();
+        if (told && wrote) {
+            hold.unlock();
+            told(ok, error);
+            hold.lock();
+        }
     }
 }

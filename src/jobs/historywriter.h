@@ -18,10 +18,15 @@
 class HistoryWriter {
 public:
     // What one write writes: a copy of the store and the file; an empty path writes nothing.
+    // A refusal (non-empty) writes nothing and ends the write as failed with it as the reason.
     struct Snapshot {
         QString path;
         std::unique_ptr<CXMLHistory> records;
+        QString refusal;
     };
+    // Called on the writer's thread after every write that wrote or refused: its outcome and,
+    // when it failed, the reason. No lock of the writer's is held.
+    using Told = std::function<void(bool ok, const QString& reason)>;
     // Called on the writer's thread when a write starts; takes the owner's lock for the copy.
     using Take = std::function<Snapshot()>;
 
@@ -40,17 +45,23 @@ public:
     bool Wait(uint64_t n);
     // Wait for every request made so far.
     bool WaitAll();
+    // The reason the last ended write failed; empty after a success.
+    QString LastError();
+    // Replaces the receiver of the writes' outcomes (none at first). Any thread.
+    void SetTold(Told told);
 
 private:
     void Main();
 
     Take m_take;
-    // m_mutex guards the counters and m_stop.
+    // m_mutex guards the counters, the last outcome, m_told and m_stop.
     std::mutex m_mutex;
     std::condition_variable m_changed;
     uint64_t m_asked = 0;    // requests so far
     uint64_t m_written = 0;  // requests covered by an ended write
     bool m_ok = true;        // outcome of the last ended write
+    QString m_error;         // its reason when it failed
+    Told m_told;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -400,19 +400,31 @@ void CXMLHistory::removeAll()
     m_list.clear();
 }
 
-bool CXMLHistory::LoadFromFile(const QString& path)
+bool CXMLHistory::LoadFromFile(const QString& path, LoadReport* report)
 {
+    LoadReport local;
+    LoadReport& r = report ? *report : local;
+    r = LoadReport();
     QFile file(path);
     if (!file.exists()) {
+        r.outcome = LoadReport::Missing;
         if (MissingFileHook hook = g_missingFileHook.load()) hook(path);
         return false;
     }
     m_strVersion.clear();
-    if (!file.open(QIODevice::ReadOnly)) return true;
+    // Read whole: a damaged file is read a second time, record by record.
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        r.outcome = LoadReport::Unreadable;
+        r.reason = file.errorString();
+        return false;
+    }
 
     // Records sit at a fixed depth: root, year, month, day, Info; the names of the levels
-    // above Info are not checked. Whatever precedes a parse error is kept.
-    QXmlStreamReader reader(&file);
+    // above Info are not checked.
+    const int before = m_list.size();
+    QXmlStreamReader reader(bytes);
     int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -428,7 +440,60 @@ bool CXMLHistory::LoadFromFile(const QString& path)
             --depth;
         }
     }
+    if (reader.hasError()) {
+        r.outcome = LoadReport::Damaged;
+        // The reader quotes the character it met, which may be a raw control character.
+        QString message;
+        for (const QChar c : reader.errorString())
+            message += c.unicode() < 0x20
+                           ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                           : QString(c);
+        r.reason = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(message);
+        while (m_list.size() > before) delete m_list.takeLast();
+        r.lost = Salvage(bytes);
+    }
+    r.records = m_list.size() - before;
     return true;
+}
+
+int CXMLHistory::Salvage(const QByteArray& bytes)
+{
+    // The fault ends the reader for the rest of the file; every "Info" element is read on its
+    // own instead, whatever its depth, with the characters XML cannot carry dropped (a raw
+    // control character is what a file written by another program usually holds). A record
+    // cut short, or still malformed, is lost.
+    static const QByteArray open = "<Info>";
+    static const QByteArray close = "</Info>";
+    int lost = 0;
+    int at = bytes.indexOf(open);
+    while (at >= 0) {
+        const int next = bytes.indexOf(open, at + open.size());
+        const int end = bytes.indexOf(close, at + open.size());
+        if (end < 0 || (next >= 0 && next < end)) {
+            ++lost;
+            at = next;
+            continue;
+        }
+        const QString text = QString::fromUtf8(bytes.mid(at, end + close.size() - at));
+        QString clean;
+        clean.reserve(text.size());
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xfffe || u == 0xffff)
+                continue;
+            clean += c;
+        }
+        QXmlStreamReader one(clean);
+        auto record = std::make_unique<CXMLInfo>(this);
+        if (one.readNextStartElement()) record->fromXml(one);
+        if (one.hasError() || record->strMD5Code.isEmpty()) {
+            ++lost;
+        } else {
+            m_list.append(record.release());
+        }
+        at = next;
+    }
+    return lost;
 }
 
 bool CXMLHistory::writeXml(QIODevice& device) const
@@ -536,13 +601,27 @@ QString CXMLHistory::toXmlText() const
     return QString::fromUtf8(buffer.data());
 }
 
-bool CXMLHistory::SaveToFile(const QString& path) const
+bool CXMLHistory::SaveToFile(const QString& path, QString* error) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (!writeXml(file)) {
+    auto fail = [&file, error] {
+        if (error) *error = file.errorString();
         file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return fail();
+    if (!writeXml(file)) return fail();
+    // QSaveFile::commit() writes what is still buffered without looking at the outcome: on a
+    // full disk it then renames a cut or empty file over the good one and reports success.
+    // Flushed here, a failed write is seen while the old file is still in place.
+    if (!file.flush()) {
+        // A write cut short sets no reason; the retry meets the system's error itself.
+        file.flush();
+        return fail();
     }
-    return file.commit();
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/config.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -259,13 +261,48 @@ void Config::setMaxRunValue(int value)
     m_nMaxRun = qBound(kMinMaxRun, value, kMaxMaxRun);
 }
 
-void Config::Save()
+bool Config::Save()
 {
     StorePassword();
-    QSettings& s = *m_settings;
-    for (const IntKey& key : intKeys()) s.setValue(key.name, this->*key.member);
-    for (const DateKey& key : dateKeys()) s.setValue(key.name, this->*key.member);
-    for (const TextKey& key : textKeys()) s.setValue(key.name, this->*key.member);
-    // Written now rather than when Qt gets to it, so a crash later loses nothing saved.
-    s.sync();
+    // QSettings writes through a save file and does not look at the outcome of its last
+    // buffered write: on a full disk a cut settings file replaced the good one and sync()
+    // reported no error. The keys go to a file beside it instead, which replaces the settings
+    // file only once it is seen whole.
+    const QString next = m_strSettingsFile + ".new";
+    QFile::remove(next);
+    bool ok;
+    {
+        QSettings out(next, QSettings::IniFormat);
+        for (const IntKey& key : intKeys()) out.setValue(key.name, this->*key.member);
+        for (const DateKey& key : dateKeys()) out.setValue(key.name, this->*key.member);
+        for (const TextKey& key : textKeys()) out.setValue(key.name, this->*key.member);
+        out.sync();
+        ok = out.status() == QSettings::NoError;
+    }
+    // Read as bytes: another QSettings on the file would answer from QSettings' own cache.
+    // A write cut short ends inside a line or lacks the lines after it; every key is a plain
+    // name written at the start of its line.
+    if (ok) {
+        QFile written(next);
+        const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : "";
+        ok = bytes.endsWith('\n');
+        auto present = [&bytes](const char* name) {
+            return bytes.contains("\n" + QByteArray(name) + "=");
+        };
+        for (const IntKey& key : intKeys()) ok = ok && present(key.name);
+        for (const DateKey& key : dateKeys()) ok = ok && present(key.name);
+        for (const TextKey& key : textKeys()) ok = ok && present(key.name);
+    }
+    // Written now rather than when Qt gets to it, so a crash later loses nothing saved; the
+    // rename replaces the old file in one step.
+    if (ok)
+        ok = std::rename(QFile::encodeName(next).constData(),
+                         QFile::encodeName(m_strSettingsFile).constData()) == 0;
+    if (!ok) {
+        QFile::remove(next);
+        qWarning("The settings could not be written to %s", qPrintable(m_strSettingsFile));
+        return false;
+    }
+    m_settings = std::make_unique<QSettings>(m_strSettingsFile, QSettings::IniFormat);
+    return true;
 }

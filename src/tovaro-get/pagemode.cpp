@@ -165,6 +165,18 @@ public:
         return EXIT_ALL_DONE;
     }
 
+    // Keys of the tasks that ended as wanted: nothing of them is left to resume.
+    std::vector<QString> DoneKeys() const
+    {
+        const int wanted = m_options.bInfoOnly ? DOWNLOAD_STATE_THUMBNAIL_SUCCESS
+                                               : DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
+        std::vector<QString> keys;
+        for (const auto& entry : m_tasks)
+            if (entry.second.bFinal && entry.second.nCode == wanted)
+                keys.push_back(QString::fromStdString(entry.first));
+        return keys;
+    }
+
     // Quits at once when there is nothing to wait for (every task refused synchronously).
     void QuitWhenDone()
     {
@@ -239,15 +251,24 @@ private:
         Task& task = m_tasks[key];
         tagConvertInfo info;
         const bool have = m_down.getConvertInfo(qkey, &info);
+        if (have && !info.bConvert) {
+            // Already in the profile's format: the output folder gets the download itself.
+            QString error;
+            task.bConverted = m_down.CopyUnconverted(qkey, &error);
+            const QString output = m_down.getSaveAsFileName(qkey);
+            task.output = PrintableText(output.toUtf8().constData());
+            if (task.bConverted)
+                std::fprintf(stderr, "already in the profile's format: %s\n", task.output.c_str());
+            else
+                std::fprintf(stderr, "tovaro-get: %s\n",
+                             PrintableText(error.toUtf8().constData()).c_str());
+            return;
+        }
         int fileId = -1, workId = -1;
         const int r =
             have ? m_api->convert(m_converter, &info, &fileId, &workId) : -MDES_ERR_INVALID_PARAM;
         task.output = PrintableText(info.strDstFile.toUtf8().constData());
-        if (r == CONVERT_NOTHING_TO_DO) {
-            task.bConverted = true;
-            std::fprintf(stderr, "already in the profile's format: %s\n",
-                         PrintableText(info.strSrcFile.toUtf8().constData()).c_str());
-        } else if (r == -MDES_ERR_OVER_MAX_RUN) {
+        if (r == -MDES_ERR_OVER_MAX_RUN) {
             m_waitConvert.push_back(key);
         } else if (r < 0) {
             ConversionEnded(key, false, r);
@@ -317,6 +338,10 @@ int RunPageMode(const Options& options, const PageHost& host)
         options.strHistory.empty()
             ? QString()
             : QFileInfo(QString::fromLocal8Bit(options.strHistory.c_str())).absoluteFilePath();
+    // Without --history the tasks are still kept, in the data folder beside the resume
+    // database, until they end: an interrupted download resumes without asking the page again,
+    // so its title, and the output's name, come only from the task kept by the earlier run.
+    const QString tasks = history.isEmpty() ? data + "/tovaro-get-tasks.xml" : history;
     QStringList folders = {data, saveTo};
     if (!history.isEmpty()) folders << QFileInfo(history).absolutePath();
     for (const QString& folder : folders) {
@@ -365,7 +390,7 @@ int RunPageMode(const Options& options, const PageHost& host)
     tagDownInfo info;
     info.pfnStateCallback = &CEventBridge::DownStateCallback;
     info.pfnCopyStreams = &CopyStreamsOnDemand;
-    info.strHistoryFile = history;
+    info.strHistoryFile = tasks;
     info.strDataPath = data;
     info.nMaxDownload = options.nMax;
     int status = EXIT_SOME_FAILED;
@@ -387,7 +412,7 @@ int RunPageMode(const Options& options, const PageHost& host)
                              run.OnConvertEnded(media, work, finished, left);
                          });
         if (!options.strProxy.empty()) down.setProxyInfo(&proxy);
-        if (!history.isEmpty() && QFileInfo::exists(history)) down.LoadFromFile(history);
+        if (QFileInfo::exists(tasks)) down.LoadFromFile(tasks);
 
         for (const QString& url : run.AddTasks()) {
             // With a profile the task is converted, not copied in its original format.
@@ -409,10 +434,14 @@ int RunPageMode(const Options& options, const PageHost& host)
         if (converter) api->close(converter);
         converter = nullptr;
         status = run.ExitStatus();
-        if (!history.isEmpty() && !down.AutoSaveXmlFile()) {
-            std::fprintf(stderr, "tovaro-get: could not write the history %s\n",
-                         PrintableText(history.toUtf8().constData()).c_str());
-            status = EXIT_SOME_FAILED;
+        if (history.isEmpty()) {
+            for (const QString& key : run.DoneKeys()) down.remove(key, false);
+        }
+        if (!down.AutoSaveXmlFile()) {
+            std::fprintf(stderr, "tovaro-get: could not write the %s %s\n",
+                         history.isEmpty() ? "task list" : "history",
+                         PrintableText(tasks.toUtf8().constData()).c_str());
+            if (!history.isEmpty()) status = EXIT_SOME_FAILED;
         }
         // Reports still queued for the run are not delivered after this point.
         QObject::disconnect(&bridge, nullptr, &app, nullptr);

@@ -138,10 +138,6 @@ void COlvexYoutubeConverter::updateItemCovertPercent(QString key, int nFileID, i
     AssertGuiThread("updateItemCovertPercent");
     CWTreeItem* row = getTreeItem(key);
     if (!row) return;
-    if (nFileID == CONVERT_NOTHING_TO_DO) {
-        finishConvertedTask(row, false);
-        return;
-    }
     const QString source = m_pDown->getFileName(m_pDown->getXMLInfo(key));
     long long size = 0;
     if (nFileID >= 0) {
@@ -166,6 +162,12 @@ void COlvexYoutubeConverter::updateItemCovertPercent(QString key, int nFileID, i
     if (m_convertFailed.removeAll(key) > 0) return;  // the run already reported its failure
     SaveWorkID(key, nFileID, iWorkId, TS_CONVERTING, size);
     if (m_taskWidget->currentItem() == row) applyRowRule(row);  // the page shown stays as it is
+}
+
+void COlvexYoutubeConverter::convertNotNeeded(QString key)
+{
+    AssertGuiThread("convertNotNeeded");
+    if (CWTreeItem* row = getTreeItem(key)) finishConvertedTask(row, false);
 }
 
 // ---- starts ----

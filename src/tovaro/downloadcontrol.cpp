@@ -283,11 +283,24 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
                                          tr("The copy in the output folder could not be made."));
             return;
         }
-        emit sglUpdateItemCovertUI(key, CONVERT_NOTHING_TO_DO, -1);
+        emit sglConvertNotNeeded(key);
         return;
     }
     tagConvertInfo info;
     if (!m_pDown->getConvertInfo(key, &info)) return;
+    if (!info.bConvert) {
+        // Already in the profile's container and picture size: the chosen folder gets the
+        // download itself, as for "Original format". The copy runs off the GUI thread.
+        CDown* down = m_pDown;
+        m_probes.start([this, down, key] {
+            QString error;
+            const bool copied = down->CopyUnconverted(key, &error);
+            QMetaObject::invokeMethod(
+                this, [this, key, copied, error] { unconvertedCopied(key, copied, error); },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
     int fileId = -1;
     int workId = -1;
     m_pConvert->ConvertVideo(&info, fileId, workId);
@@ -300,6 +313,21 @@ void COlvexYoutubeConverter::convertHandOver(QString key)
     if (workId >= 0 || workId == -MDES_ERR_OVER_MAX_RUN)
         m_pDown->ReNameSaveAsFileName(key, info.strDstFile, info.desc.fileTypeExt);
     emit sglUpdateItemCovertUI(key, fileId, workId);
+}
+
+void COlvexYoutubeConverter::unconvertedCopied(const QString& key, bool copied,
+                                               const QString& error)
+{
+    AssertGuiThread("unconvertedCopied");
+    CWTreeItem* row = getTreeItem(key);
+    if (!row) return;
+    if (!copied) {
+        m_taskWidget->setItemState(row, TS_FAILED, true);
+        m_taskWidget->setStateReason(
+            row, error.isEmpty() ? tr("The copy in the output folder could not be made.") : error);
+        return;
+    }
+    finishConvertedTask(row, false);
 }
 
 // ---- commands ----

@@ -316,16 +316,15 @@ void COlvexYoutubeConverter::ChangeItemName(QString strName)
 
 void COlvexYoutubeConverter::DeleteLibrayExistFile(int row)
 {
-    const QString file = m_pDown->getSaveAsFileName(m_libWidget->keyAt(row));
-    if (!file.isEmpty() && QFileInfo::exists(file)) QFile::remove(file);
+    m_pDown->DeleteOutputFile(m_libWidget->keyAt(row));
 }
 
 void COlvexYoutubeConverter::removeLibraryTask(const QString& key, bool deleteUserFile)
 {
     if (CXMLInfo* record = m_pDown->getXMLInfo(key)) {
         const QString userFile = m_pDown->getSaveAsFileName(record);
-        if (deleteUserFile && !userFile.isEmpty() && QFileInfo::exists(userFile))
-            QFile::remove(userFile);
+        // The user's file only from the task's output folder (the task manager checks).
+        if (deleteUserFile) m_pDown->DeleteOutputFile(key);
         // The program's own files: only inside its work folder, and never the user's file.
         const QString work = g_Config->GetSourceFile();
         for (const QString& own : {m_pDown->getFileName(record), m_pDown->getImagePath(record)})

@@ -132,6 +132,8 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
 
     m_pTimeline = CConvertInit(g_strBundleId.toLocal8Bit().constData(), -1);
     m_pDown = new CDown(m_pInfo, this);
+    m_pDown->setHistoryTold(
+        [this](bool ok, const QString& reason) { emit sglHistorySaved(ok, reason); });
     setDownProxy();
     m_pConvert = new CConvert(m_pTimeline, this, &COlvexYoutubeConverter::CallBackCoverter);
 
@@ -154,6 +156,7 @@ COlvexYoutubeConverter::~COlvexYoutubeConverter()
     g_Config = nullptr;
     delete g_pProfile;
     g_pProfile = nullptr;
+    if (m_pDown) m_pDown->setHistoryTold(nullptr);
     delete m_pDown;
     m_pDown = nullptr;
     delete m_pInfo;
@@ -342,10 +345,14 @@ void COlvexYoutubeConverter::connectSignals()
             &COlvexYoutubeConverter::convertHandOver, q);
     connect(this, &COlvexYoutubeConverter::sglUpdateItemCovertUI, this,
             &COlvexYoutubeConverter::updateItemCovertPercent, q);
+    connect(this, &COlvexYoutubeConverter::sglConvertNotNeeded, this,
+            &COlvexYoutubeConverter::convertNotNeeded, q);
     connect(this, &COlvexYoutubeConverter::sglReStartConverter, this,
             &COlvexYoutubeConverter::restartConverter);
     connect(this, &COlvexYoutubeConverter::sglUpdateConvertUI, this,
             &COlvexYoutubeConverter::updateConvertUIFunc, q);
+    connect(this, &COlvexYoutubeConverter::sglHistorySaved, this,
+            &COlvexYoutubeConverter::historySaved, q);
 }
 
 void COlvexYoutubeConverter::createLayout()
@@ -629,7 +636,17 @@ void COlvexYoutubeConverter::closeEvent(QCloseEvent* event)
     DownloadItemPauseAll();
     saveDownloadItemState();
     saveLibItemState();
-    m_pDown->SaveToFile(g_Config->GetXMLFile());
+    QString reason;
+    if (!m_pDown->SaveToFile(g_Config->GetXMLFile(), &reason)) {
+        // Quitting now loses what changed since the last good save: the user decides.
+        CMessageBox box(g_strTitle, HistorySaveFailedText(reason), false, CMessageBox::IconError,
+                        CMessageBox::ButtonsCancelQuit, false, this);
+        if (box.show() != CMessageBox::IDQUIT) {
+            g_bExitApp = false;
+            event->ignore();
+            return;
+        }
+    }
     if (m_pPlayWidget) m_pPlayWidget->close();
     event->accept();
 }

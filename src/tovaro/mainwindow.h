@@ -116,12 +116,17 @@ signals:
     void sendChangeState(QString szTaskID, QString strError, int state);
     void sglUpdateItemStart(QString szTaskID);
     void sglUpdateItemCovertUI(QString szTaskID, int nFileID, int iWorkId);
+    // A finished download needs no conversion (its product is already in the output folder);
+    // told apart from a conversion's start by this signal, never by an id.
+    void sglConvertNotNeeded(QString szTaskID);
     void sglReStartConverter(CWTreeItem* pItem);
     // The code-4 hand-over, queued right after the progress signal of the same event.
     void sglConvertHandOver(QString szTaskID);
     // A converter report (media id, work id, hundredths, ms left, ms used), queued from the
     // converter's threads.
     void sglUpdateConvertUI(int iID, int iWorkID, int iPrent, long llTimeLeft, long llTimeUsed);
+    // The outcome of a write of the history file, queued from the task manager's writer thread.
+    void sglHistorySaved(bool ok, QString reason);
 
 public slots:
     // Window (mainwindow.cpp).
@@ -180,6 +185,8 @@ public slots:
     // The task list's rows from the history (taskhistory.cpp): a task's title arrived.
     void UpdateVideoInfo(QString key);
     void updateDownListInfo(CDownloadInfo* info);
+    // A write of the history file ended: the first failure after a success is told once.
+    void historySaved(bool ok, QString reason);
 
     // Enabling (enabling.cpp).
     void SelectMore();
@@ -209,6 +216,7 @@ public slots:
 
     // Conversion control (conversioncontrol.cpp).
     void updateItemCovertPercent(QString key, int nFileID, int iWorkId);
+    void convertNotNeeded(QString key);
     void restartConverter(CWTreeItem* item);
     void ConvertVideo(int iRow);
     void startConvertOrRedowdnloadVideo(QString TaskID, bool bReStart);
@@ -223,6 +231,8 @@ public:
     bool DeleteVideo(const QString& key);
     // taskhistory.cpp
     void LoadVideoInfo();
+    // "the task list could not be saved: REASON".
+    static QString HistorySaveFailedText(const QString& reason);
     void saveDownloadItemState();
     void CopyItem(CDownloadInfo* info, CWTreeItem* item);
     // librarycontrol.cpp
@@ -293,6 +303,9 @@ private:
     // Probes the file on m_probes: its picture size goes to the task manager, and with
     // duration its duration to durationProbed. Results arrive queued on the GUI thread.
     void probeFile(const QString& key, const QString& path, bool duration);
+    // The download of a task that needed no conversion was copied to its output folder, or
+    // could not be (the reason in error).
+    void unconvertedCopied(const QString& key, bool copied, const QString& error);
     void durationProbed(const QString& key, long long duration);
     // Conversion control's helpers (conversioncontrol.cpp).
     void showConvertBox(const QString& text);
@@ -369,6 +382,8 @@ private:
     bool m_bLongList = false;
     QString m_lastAddUrlText;
     int m_addUrlShown = 0;
+    // A failed history write was told and no write has succeeded since (taskhistory.cpp).
+    bool m_bHistoryFailureTold = false;
     // Duration probes, one at a time off the GUI thread; the destructor waits for them before
     // the converter goes.
     QThreadPool m_probes;

@@ -6,19 +6,85 @@
 // - Nothing runs at start: a task stored as downloading or queued shows as not started.
 // - A finished task of mode "now" is a library item; every other record is a task row, the
 //   newest on top.
+// - A history that could not be read, or was damaged, is told once after the window shows:
+//   what was read, and where the damaged file was kept. The task manager never writes over a
+//   file it could not read or keep aside.
+// - A failed write of the history is told once ("the task list could not be saved: REASON");
+//   after a write succeeds again, the next failure is told again. The close path asks whether
+//   to quit when its final save fails.
 #include <vector>
+
+#include <QTimer>
 
 #include "globals.h"
 #include "jobs/down.h"
 #include "librarywidget.h"
 #include "mainwindow.h"
 #include "platform/config.h"
+#include "skin/messagebox.h"
 #include "taskwidget.h"
 #include "wtreeitem.h"
 
+QString COlvexYoutubeConverter::HistorySaveFailedText(const QString& reason)
+{
+    return tr("the task list could not be saved: %1").arg(reason);
+}
+
+void COlvexYoutubeConverter::historySaved(bool ok, QString reason)
+{
+    AssertGuiThread("historySaved");
+    if (ok) {
+        m_bHistoryFailureTold = false;
+        return;
+    }
+    // The close path tells its own failure, with the choice to stay.
+    if (m_bHistoryFailureTold || g_bExitApp) return;
+    m_bHistoryFailureTold = true;
+    CMessageBox box(g_strTitle, HistorySaveFailedText(reason), false, CMessageBox::IconError,
+                    CMessageBox::ButtonsOk, false, this);
+    box.show();
+}
+
+namespace {
+
+// What the user is told about the history read at start; empty when it read as it should.
+QString LoadReportText(const CXMLHistory::LoadReport& report)
+{
+    using R = CXMLHistory::LoadReport;
+    if (report.outcome == R::Unreadable)
+        return COlvexYoutubeConverter::tr(
+                   "The task list could not be read (%1). It is left as it is and will not be "
+                   "saved over.")
+            .arg(report.reason);
+    if (report.outcome != R::Damaged) return QString();
+    QString text = COlvexYoutubeConverter::tr(
+                       "The task list was damaged (%1). %2 tasks were read, %3 could not be read.")
+                       .arg(report.reason)
+                       .arg(report.records)
+                       .arg(report.lost);
+    if (report.keptAs.isEmpty())
+        return text +
+               COlvexYoutubeConverter::tr(
+                   " The damaged file could not be kept aside, so it will not be saved over.");
+    return text +
+           COlvexYoutubeConverter::tr(" The damaged file was kept as %1.").arg(report.keptAs);
+}
+
+}  // namespace
+
 void COlvexYoutubeConverter::LoadVideoInfo()
 {
-    m_pDown->LoadFromFile(g_Config->GetXMLFile());
+    CXMLHistory::LoadReport report;
+    m_pDown->LoadFromFile(g_Config->GetXMLFile(), &report);
+    const QString told = LoadReportText(report);
+    if (!told.isEmpty()) {
+        // After the window shows: the box needs its parent on screen, and the start goes on.
+        QTimer::singleShot(0, this, [this, told] {
+            CMessageBox box(g_strTitle, told, false, CMessageBox::IconWarning,
+                            CMessageBox::ButtonsOk, false, this);
+            box.show();
+        });
+    }
     const int count = m_pDown->count();
     struct Row {
         CDownloadInfo info;

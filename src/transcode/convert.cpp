@@ -144,7 +144,8 @@ int CConvert::ConvertVideo(void* info, int& fileId, int& workId)
 {
     const auto* request = static_cast<const tagConvertInfo*>(info);
     if (request->bConvert == 0) {
-        fileId = CONVERT_NOTHING_TO_DO;
+        fileId = -1;
+        workId = -1;
         return CONVERT_NOTHING_TO_DO;
     }
     fileId = AddVideoFile(request->strSrcFile);

@@ -476,7 +476,9 @@ TEST_F(Queue, RecordBookkeepingPerCode)
     engine().deliverOnThread(key(A), DOWNLOAD_STATE_DOWNLOAD_START, 0, video.toUtf8().constData());
     EXPECT_EQ(r->strFileName, video);
     EXPECT_EQ(r->strSaveAsFileName, video);
-    EXPECT_FALSE(QFile::exists(history));
+    // Title, thumbnail and size were saved as they arrived: a crash keeps them.
+    EXPECT_TRUE(down->FlushHistory());
+    EXPECT_TRUE(QFile::exists(history));
 
     QFile file(video);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -7,8 +7,13 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
+#include <vector>
+
+#include <QFile>
 
 #include "downfixture.h"
+#include "filesizelimit.h"
 #include "jobs/historywriter.h"
 
 namespace {
@@ -110,6 +115,127 @@ TEST_F(HistorySaves, ASaveFromInsideTheCallbackWritesInPlace)
     EXPECT_EQ(savedProgress(history), 4242);
     EXPECT_TRUE(down->FlushHistory());
     EXPECT_EQ(savedProgress(history), 4242);
+}
+
+TEST_F(HistorySaves, AFullDiskKeepsTheHistoryAndTellsWhy)
+{
+    const QString history = dir.filePath("history.xml");
+    make(1, history);
+    std::mutex mutex;
+    std::vector<std::pair<bool, QString>> told;
+    down->setHistoryTold([&](bool ok, const QString& reason) {
+        std::lock_guard<std::mutex> hold(mutex);
+        told.emplace_back(ok, reason);
+    });
+    const QString url = "http://www.youtube.com/watch?v=aaaa";
+    down->DoDownVideo(url, dir.path(), nullptr, 1, true);
+    const QString key = CDown::GetURLToMD5(url);
+    down->setProgress(key, 1);
+    ASSERT_TRUE(down->AutoSaveXmlFile());
+    {
+        FileSizeLimit full(1024);
+        down->setProgress(key, 2);
+        down->SaveHistorySoon();
+        EXPECT_FALSE(down->FlushHistory());
+        QString error;
+        EXPECT_FALSE(down->SaveToFile(history, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(savedProgress(history), 1);  // the last good file, whole
+    down->setHistoryTold(nullptr);
+    std::lock_guard<std::mutex> hold(mutex);
+    ASSERT_GE(told.size(), 2u);  // saves asked for during a write may fold into one
+    EXPECT_TRUE(told.front().first);
+    EXPECT_FALSE(told.back().first);
+    EXPECT_FALSE(told.back().second.isEmpty());
+    EXPECT_NE(told.back().second, "Unknown error");
+}
+
+TEST_F(HistorySaves, TitleSizeAndStateSurviveACrash)
+{
+    const QString history = dir.filePath("history.xml");
+    make(1, history);
+    const QString url = "http://www.youtube.com/watch?v=aaaa";
+    ASSERT_TRUE(down->DoDownVideo(url, dir.path(), nullptr, 1, true));
+    const QString k = CDown::GetURLToMD5(url);
+    fake::Engine::instance().deliverOnThread(k.toStdString(), DOWNLOAD_STATE_TITLE, 0, "Holiday");
+    fake::Engine::instance().deliverOnThread(k.toStdString(), DOWNLOAD_STATE_FILE_SIZE, 123456);
+    down->setState(down->getXMLInfo(k), 3);
+    // No save is asked for by the test: what the file holds now is what a crash leaves.
+    EXPECT_TRUE(down->FlushHistory());
+    CXMLHistory saved;
+    ASSERT_TRUE(saved.LoadFromFile(history));
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.item(0)->strTitle, "Holiday");
+    EXPECT_EQ(saved.item(0)->llFileSize, 123456);
+    EXPECT_EQ(saved.item(0)->nState, 3);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two records, the first with a raw control byte in its title.
+QByteArray damagedHistory()
+{
+    CXMLHistory h;
+    for (const char* key : {"K0", "K1"}) {
+        CXMLInfo* record = h.Add(nullptr);
+        record->strMD5Code = key;
+        record->strTitle = "Holiday";
+    }
+    return h.toXmlText().toUtf8().replace("Holiday",
+                                          "Holi\x01"
+                                          "day");
+}
+
+TEST_F(HistorySaves, ADamagedHistoryIsKeptAsideBeforeItIsSavedOver)
+{
+    const QString history = dir.filePath("history.xml");
+    const QByteArray damaged = damagedHistory();
+    {
+        QFile f(history);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    make(1, history);
+    CXMLHistory::LoadReport report;
+    EXPECT_TRUE(down->LoadFromFile(history, &report));
+    EXPECT_EQ(report.outcome, CXMLHistory::LoadReport::Damaged);
+    EXPECT_EQ(down->count(), 2);
+    ASSERT_FALSE(report.keptAs.isEmpty());
+    EXPECT_TRUE(report.keptAs.startsWith(history + ".damaged-"));
+    EXPECT_EQ(bytesOf(report.keptAs), damaged);
+    EXPECT_TRUE(down->AutoSaveXmlFile());  // the damage is kept: the history may be written
+    CXMLHistory saved;
+    saved.LoadFromFile(history);
+    EXPECT_EQ(saved.count(), 2);
+}
+
+TEST_F(HistorySaves, ADamagedHistoryThatCannotBeKeptAsideIsNeverSavedOver)
+{
+    const QString history = dir.filePath("history.xml");
+    const QByteArray damaged = damagedHistory() + QByteArray(4096, ' ');
+    {
+        QFile f(history);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    make(1, history);
+    CXMLHistory::LoadReport report;
+    {
+        FileSizeLimit full(1024);  // the copy aside fails
+        EXPECT_TRUE(down->LoadFromFile(history, &report));
+    }
+    EXPECT_TRUE(report.keptAs.isEmpty());
+    QString error;
+    EXPECT_FALSE(down->SaveToFile(history, &error));
+    EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+    down->SaveHistorySoon();
+    EXPECT_FALSE(down->FlushHistory());
+    EXPECT_EQ(bytesOf(history), damaged);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "downfixture.h"
+#include "filesizelimit.h"
 #include "jobs/md5.h"
 
 namespace {
@@ -261,18 +263,16 @@ TEST_F(NamingFiles, FreeOutputNameForAnyFormatAndTheProbedPictureSize)
 
 TEST_F(NamingFiles, AFailedCopyEndsTheTaskAsFailedWithTheReason)
 {
-    // A 300-character title makes a name no file system takes.
     CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
     const std::string key = info->strMD5Code.toStdString();
-    fake::Engine::instance().deliverOnThread(key, DOWNLOAD_STATE_TITLE, 0,
-                                             std::string(300, 't').c_str());
+    FileSizeLimit full(4);  // the disk fills up during the copy
     fake::Engine::instance().deliverOnThread(key, DOWNLOAD_STATE_DOWNLOAD_SUCCESS, 0,
                                              info->strFileName.toUtf8().constData());
     const std::vector<Event> all = events();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back().code, DOWNLOAD_STATE_DOWNLOAD_FAIL);
     EXPECT_NE(all.back().text.find("could not write"), std::string::npos) << all.back().text;
-    EXPECT_NE(all.back().text.find("too long"), std::string::npos) << all.back().text;
+    EXPECT_NE(all.back().text.find("File too large"), std::string::npos) << all.back().text;
     // The record points at the one file there is; the output folder holds no leftovers.
     EXPECT_EQ(info->strSaveAsFileName, info->strFileName);
     EXPECT_TRUE(QDir(dir.filePath("out")).entryList(QDir::Hidden | QDir::Files).isEmpty());
@@ -417,6 +417,122 @@ TEST_F(NamingFiles, RenameAndRecordOutputNames)
                                             "/y.mp4", "mp4"));
     EXPECT_EQ(down->getSaveAsFileName(CDown::GetURLToMD5("http://www.youtube.com/watch?v=b")),
               "/y.mp4");
+}
+
+TEST_F(NamingFiles, ARenameMovesTheRecordsOwnOutputAndNoOtherFile)
+{
+    // The user's own Holiday.flv was there, so the download became "Holiday (2).flv".
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+    info->strBaseName = "Holiday";
+    writeFile(dir.filePath("out/Holiday.flv"), "user's bytes");
+    const QString key = info->strMD5Code;
+    ASSERT_TRUE(down->CopyVideo(key));
+    ASSERT_EQ(info->strSaveAsFileName, dir.filePath("out/Holiday (2).flv"));
+
+    EXPECT_TRUE(down->setSaveAsFileName(key, dir.filePath("Beach.flv"), "Beach"));
+    EXPECT_EQ(info->strSaveAsFileName, dir.filePath("out/Beach.flv"));
+    EXPECT_EQ(readFile(dir.filePath("out/Beach.flv")), "video bytes");
+    EXPECT_EQ(readFile(dir.filePath("out/Holiday.flv")), "user's bytes");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/Holiday (2).flv")));
+
+    // Deleting the item with its file from disk takes the renamed output, not the user's.
+    EXPECT_TRUE(down->DeleteOutputFile(key));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/Beach.flv")));
+    EXPECT_EQ(readFile(dir.filePath("out/Holiday.flv")), "user's bytes");
+}
+
+TEST_F(NamingFiles, ARenameNeverReplacesAFileAndNeverLeavesTheRecordNamingAMissingOne)
+{
+    struct Row {
+        const char* name;
+        bool outputMissing;
+        bool outputNameTaken;
+    };
+    const Row rows[] = {
+        {"the output is missing", true, false},
+        {"the output's new name is taken", false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir fresh;
+        dir.swap(fresh);
+        CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+        const QString key = info->strMD5Code;
+        ASSERT_TRUE(down->CopyVideo(key));
+        const QString output = info->strSaveAsFileName;
+        if (r.outputMissing) QFile::remove(output);
+        if (r.outputNameTaken) writeFile(dir.filePath("out/Beach.flv"), "user's bytes");
+
+        EXPECT_FALSE(down->setSaveAsFileName(key, dir.filePath("Beach.flv"), "Beach"));
+        EXPECT_EQ(info->strFileName, dir.filePath("K.flv"));
+        EXPECT_EQ(readFile(info->strFileName), "video bytes");
+        EXPECT_EQ(info->strSaveAsFileName, output);
+        EXPECT_EQ(info->strBaseName, "Clip");
+        if (r.outputNameTaken) {
+            EXPECT_EQ(readFile(dir.filePath("out/Beach.flv")), "user's bytes");
+            EXPECT_EQ(readFile(output), "video bytes");
+        }
+        down.reset();
+        dir.swap(fresh);
+    }
+}
+
+TEST_F(NamingFiles, DeletesTrustNoPathInTheRecord)
+{
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+    const QString key = info->strMD5Code;
+    QTemporaryDir elsewhere;
+    const QString users = elsewhere.filePath("users.flv");
+    const QString picture = elsewhere.filePath("users.jpg");
+    writeFile(users, "user's bytes");
+    writeFile(picture, "user's picture");
+    info->strFileName = users;
+    info->strImagePath = picture;
+    info->strSaveAsFileName = users;  // not in the task's output folder
+    EXPECT_FALSE(down->DeleteVideoFile(key));
+    EXPECT_FALSE(down->DeleteOutputFile(key));
+    EXPECT_EQ(down->remove(key, true), 0);
+    EXPECT_EQ(readFile(users), "user's bytes");
+    EXPECT_EQ(readFile(picture), "user's picture");
+
+    // The program's own files in its work folder, and the output in the output folder, go.
+    info = finished("http://www.youtube.com/watch?v=b", 1);
+    info->strImagePath = dir.filePath("K.jpg");
+    writeFile(info->strImagePath, "thumbnail");
+    ASSERT_TRUE(down->CopyVideo(info->strMD5Code));
+    const QString output = info->strSaveAsFileName;
+    EXPECT_TRUE(down->DeleteOutputFile(info->strMD5Code));
+    EXPECT_TRUE(down->DeleteVideoFile(info->strMD5Code));
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_FALSE(QFile::exists(dir.filePath("K.flv")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("K.jpg")));
+}
+
+TEST_F(NamingFiles, ATitleLongerThanAFileNameIsCutToFit)
+{
+    // 300 bytes, over the 255 a file name may have.
+    const QString title = QString(150, QLatin1Char('a')) + QString(150, QLatin1Char('x'));
+    for (const char* url :
+         {"http://www.youtube.com/watch?v=a", "http://www.youtube.com/watch?v=b"}) {
+        SCOPED_TRACE(url);
+        if (!down) make(2);
+        down->DoDownVideo(url, dir.filePath("out"), nullptr, 1, true);
+        QDir(dir.path()).mkdir("out");
+        CXMLInfo* info = down->getXMLInfo(CDown::GetURLToMD5(url));
+        info->strFileName = dir.filePath(QString("%1.flv").arg(info->strMD5Code));
+        writeFile(info->strFileName, "video bytes");
+        fake::Engine::instance().deliver(info->strMD5Code.toStdString(), DOWNLOAD_STATE_TITLE, 0,
+                                         title.toUtf8().constData());
+        ASSERT_TRUE(down->CopyVideo(info->strMD5Code)) << info->strSaveAsFileName.toStdString();
+        const QString name = QFileInfo(info->strSaveAsFileName).fileName();
+        const QByteArray bytes = QFile::encodeName(name);
+        EXPECT_LE(bytes.size(), 255);
+        EXPECT_GT(bytes.size(), 240);
+        EXPECT_TRUE(title.startsWith(name.left(200)));
+        EXPECT_TRUE(name.endsWith(QString(url).endsWith("a") ? "x.flv" : "x (2).flv"))
+            << name.toStdString();
+        EXPECT_EQ(readFile(info->strSaveAsFileName), "video bytes");
+    }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include "filesizelimit.h"
 
 namespace {
 
@@ -47,6 +50,12 @@ QString groups(const QString& xml)
     }
     EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
     return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList keys(const CXMLHistory& h)
@@ -469,6 +478,63 @@ TEST_F(HistoryFile, FailedSaveKeepsTheOldFile)
     CXMLHistory back;
     back.LoadFromFile(path("h.xml"));
     EXPECT_EQ(keys(back), QStringList({"A"}));
+}
+
+TEST_F(HistoryFile, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    // Small enough that the whole document sits in the save file's buffer until the end.
+    CXMLHistory h;
+    addRecord(h, "A", at(2012, 1, 1));
+    ASSERT_TRUE(h.SaveToFile(path("h.xml")));
+    const QByteArray before = readAll(path("h.xml"));
+    ASSERT_GT(before.size(), 1024);
+    addRecord(h, "B", at(2012, 1, 2));
+    QString error;
+    {
+        FileSizeLimit full(1024);
+        EXPECT_FALSE(h.SaveToFile(path("h.xml"), &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path("h.xml")), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"h.xml"}));  // no leftovers
+}
+
+TEST_F(HistoryFile, ARawControlByteInATitleLosesNoLaterRecord)
+{
+    CXMLHistory h;
+    for (int i = 0; i < 5; ++i) addRecord(h, QString("K%1").arg(i), at(2012, 1, 1 + i));
+    h.item(1)->strTitle = "Holiday";
+    QByteArray bytes = h.toXmlText().toUtf8();
+    bytes.replace("<Title>Holiday</Title>",
+                  "<Title>Holi\x01"
+                  "day</Title>");
+
+    CXMLHistory back;
+    CXMLHistory::LoadReport report;
+    EXPECT_TRUE(back.LoadFromFile(write("damaged.xml", bytes), &report));
+    EXPECT_EQ(report.outcome, CXMLHistory::LoadReport::Damaged);
+    EXPECT_FALSE(report.reason.isEmpty());
+    EXPECT_EQ(report.records, 5);
+    EXPECT_EQ(report.lost, 0);
+    EXPECT_EQ(keys(back), QStringList({"K0", "K1", "K2", "K3", "K4"}));
+    EXPECT_EQ(back.item(1)->strTitle, "Holiday");
+}
+
+TEST_F(HistoryFile, AFileThatCannotBeReadIsNotAnEmptyHistory)
+{
+    QDir(dir.path()).mkdir("folder.xml");  // exists, and cannot be opened as a file
+    CXMLHistory back;
+    CXMLHistory::LoadReport report;
+    EXPECT_FALSE(back.LoadFromFile(path("folder.xml"), &report));
+    EXPECT_EQ(report.outcome, CXMLHistory::LoadReport::Unreadable);
+    EXPECT_FALSE(report.reason.isEmpty());
+
+    CXMLHistory h;
+    addRecord(h, "A", at(2012, 1, 1));
+    ASSERT_TRUE(h.SaveToFile(path("good.xml")));
+    EXPECT_TRUE(back.LoadFromFile(path("good.xml"), &report));
+    EXPECT_EQ(report.outcome, CXMLHistory::LoadReport::Loaded);
+    EXPECT_EQ(report.records, 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "filesizelimit.h"
 #include "platform/config.h"
 #include "temphome.h"
 
@@ -25,6 +26,7 @@ private slots:
     void folderKeys();
     void anImpossibleDateIsInvalidAndKeptAsWritten();
     void saveWritesEveryKeyAndCarriesWhatItDoesNotUse();
+    void aFullDiskKeepsTheOldSettingsAndSaysSo();
     void everyKeyOfTheTablesIsReadAndWrittenBack();
     void absentKeysTakeTheTablesDefaults();
     void setSystemProxyTakesHostPortAndUserButNoCredentialInTheHost();
@@ -222,6 +224,30 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
     QCOMPARE(again.GetProxyHost(), QString("proxy.lan"));
     QCOMPARE(again.GetProxyPort(), QString("3128"));
     QCOMPARE(again.GetProxyType(), 2);
+}
+
+void ConfigTest::aFullDiskKeepsTheOldSettingsAndSaysSo()
+{
+    writeSettings({{"Skin", "dark"}, {"MaxRun", "3"}});
+    Config config("Tovaro", "t");
+    QVERIFY(config.Save());
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(before.size() > 200);
+
+    config.setMaxRunValue(4);
+    {
+        FileSizeLimit full(200);
+        QVERIFY(!config.Save());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(!QFile::exists(settingsPath() + ".new"));
+
+    QVERIFY(config.Save());  // room again: the change is written
+    QCOMPARE(Config("Tovaro", "t").getMaxRunValue(), 4);
 }
 
 // The key tables are the only place a key is named: what a file holds under each key reaches

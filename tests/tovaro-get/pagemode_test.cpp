@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,30 @@ TEST_F(PageModeTest, InterruptStopsCleanlyAndTheNextRunResumes)
     EXPECT_NE(fixtures::ReadFile(dir + "/new/folder/history.xml").find("<Title>Tom &amp; Jerry<"),
               std::string::npos);
     EXPECT_NE(Err().find("100.00%"), std::string::npos) << Err();
+}
+
+TEST_F(PageModeTest, AnInterruptedRunKeepsItsTitleWithoutAHistory)
+{
+    Serve(false, 100000);
+    const std::vector<std::string> args = {"--save-to", dir + "/saved", kWatch};
+    std::vector<std::string> first = {"--events"};
+    first.insert(first.end(), args.begin(), args.end());
+    const pid_t pid = Start(first);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Out().find("\t3\t") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(Out().find("\t3\t"), std::string::npos);
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(20)), 1);
+
+    Serve(false);
+    EXPECT_EQ(Run(args), 0) << Err();
+    // Named after the page's title, not the task key, though the resumed run parsed nothing.
+    EXPECT_EQ(fixtures::ReadFile(dir + "/saved/Tom  Jerry.flv"), server.GeneratedBody(5, kSize));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/saved/" + std::string(kKey) + ".flv"));
+    // A finished task is not kept.
+    EXPECT_EQ(fixtures::ReadFile(dir + "/data/tovaro-get-tasks.xml").find(kKey), std::string::npos);
 }
 
 TEST_F(PageModeTest, CommandLineAsPeopleExpect)

@@ -407,6 +407,41 @@ private slots:
         QVERIFY(!m_win->down()->IsReDownLoadVideo(key(1), &m_profile));
         QVERIFY(m_win->down()->IsReDownLoadVideo(key(1), &larger));
     }
+
+    // A download already in the profile's container and picture size is not converted: the
+    // chosen folder gets the download itself, as for "Original format", and the library item
+    // names that copy, not the file in the work folder.
+    void sameFormatAsTheProfileIsCopiedIntoTheChosenFolder()
+    {
+        m_profile.fileTypeExt = "mp4";
+        const int width = m_profile.vSize_Width, height = m_profile.vSize_Height;
+        m_profile.vSize_Width = 0;  // as the record's picture size before any probe
+        m_profile.vSize_Height = 0;
+        const QString work = g_Config->GetSourceFile() + "/c1.mp4";
+        download(1, work);
+        m_profile.vSize_Width = width;
+        m_profile.vSize_Height = height;
+        QTRY_VERIFY(!row(1));
+        QVERIFY(m_win->libraryHasKey(key(1)));
+        const QString copy = m_saveDir + "/Clip 1.mp4";
+        QCOMPARE(m_win->down()->getSaveAsFileName(key(1)), copy);
+        QCOMPARE(testsupport::ReadAll(copy), m_clipBytes);
+        QCOMPARE(testsupport::ReadAll(work), m_clipBytes);  // the download stays
+    }
+
+    // Media ids count up from 0: the thousandth file is a conversion like any other, not a
+    // task with nothing to convert.
+    void theThousandthFileIsConvertedNotTakenAsNothingToConvert()
+    {
+        m_win->DownloadVideoFile({page(1)}, m_profile, m_saveDir, "mp4", 1, false);
+        QVERIFY(row(1));
+        m_win->updateItemCovertPercent(key(1), 1000, 7);
+        QVERIFY(row(1));
+        QCOMPARE(row(1)->getItemState(), TS_CONVERTING);
+        QCOMPARE(row(1)->getFileId(), 1000);
+        QCOMPARE(row(1)->GetWorkID(), 7);
+        QVERIFY(!m_win->libraryHasKey(key(1)));
+    }
 };
 
 QTEST_MAIN(ConversionTest)

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -909,6 +911,95 @@ private slots:
         QFile history(g_Config->GetXMLFile());
         QVERIFY(history.open(QIODevice::ReadOnly));
         QVERIFY(history.readAll().contains("<State>2</State>"));
+    }
+
+    // A history that cannot be written (here a folder holds its place) is told once, not at
+    // every save; the close path asks, and Cancel keeps the window and its tasks.
+    void aFailedHistorySaveIsToldOnceAndTheCloseAsks()
+    {
+        add({1});
+        const QString history = g_Config->GetXMLFile();
+        QVERIFY(m_win->down()->FlushHistory());
+        QFile::remove(history);
+        QVERIFY(QDir().mkpath(history));
+        const QString prefix = "the task list could not be saved: ";
+        QString text;
+        testsupport::ModalAnswerer first;
+        first.answer(CMessageBox::IDOK, [&text](QWidget* box) {
+            text = static_cast<CMessageBox*>(box)->textLabel()->text();
+            testsupport::Shot(box, "history-save-failed");
+        });
+        m_win->down()->SaveHistorySoon();
+        QTRY_COMPARE(first.answered(), 1);
+        QVERIFY2(text.startsWith(prefix) && text.size() > prefix.size(), qPrintable(text));
+
+        {
+            testsupport::ModalAnswerer again;
+            again.answer(CMessageBox::IDOK);
+            for (int i = 0; i < 3; ++i) {
+                m_win->down()->SaveHistorySoon();
+                QVERIFY(!m_win->down()->FlushHistory());
+            }
+            QTest::qWait(100);
+            QCOMPARE(again.answered(), 0);
+        }
+
+        g_Config->setCheckShow(0);
+        testsupport::ModalAnswerer atClose;
+        text.clear();
+        atClose.answer(CMessageBox::IDCANCEL, [&text](QWidget* box) {
+            text = static_cast<CMessageBox*>(box)->textLabel()->text();
+        });
+        m_win->close();
+        QCOMPARE(atClose.answered(), 1);
+        QVERIFY(text.startsWith(prefix));
+        QVERIFY(m_win->isVisible());
+        QVERIFY(row(1));
+
+        // Room again: the close saves and the window goes.
+        QVERIFY(QDir().rmdir(history));
+        m_win->close();
+        QVERIFY(!m_win->isVisible());
+        m_win.reset();
+        QVERIFY(testsupport::ReadAll(history).contains(QByteArray::fromStdString(key(1))));
+    }
+
+    // A raw control byte in one title: every task still comes back, the damaged file is kept
+    // aside and the user is told where, once.
+    void aDamagedHistoryLosesNoTaskAndIsKeptAside()
+    {
+        add({1, 2});
+        deliver(1, 8, 0, "Holiday");
+        QTRY_COMPARE(widget(1)->titleText(), QString("Holiday"));
+        const QString history = g_Config->GetXMLFile();
+        closeWindow();
+        QByteArray bytes = testsupport::ReadAll(history);
+        QVERIFY(bytes.contains("<Title>Holiday</Title>"));
+        bytes.replace("<Title>Holiday</Title>",
+                      "<Title>Holi\x01"
+                      "day</Title>");
+        {
+            QFile f(history);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QString text;
+        testsupport::ModalAnswerer told;
+        told.answer(CMessageBox::IDOK, [&text](QWidget* box) {
+            text = static_cast<CMessageBox*>(box)->textLabel()->text();
+            testsupport::Shot(box, "history-damaged");
+        });
+        open();
+        QTRY_COMPARE(told.answered(), 1);
+        QVERIFY(row(1) && row(2));
+        QCOMPARE(widget(1)->titleText(), QString("Holiday"));
+        const QStringList aside =
+            QDir(QFileInfo(history).absolutePath())
+                .entryList({QFileInfo(history).fileName() + ".damaged-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(text.contains(aside.first()), qPrintable(text));
+        QCOMPARE(testsupport::ReadAll(QFileInfo(history).absolutePath() + "/" + aside.first()),
+                 bytes);
     }
 
     // The updater gets exactly these arguments, never a credential.

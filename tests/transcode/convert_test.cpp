@@ -194,9 +194,10 @@ void ConvertTest::requestWithoutConversionCallsNoEngine()
         request.bConvert = 0;
         request.strSrcFile = m_clip;
         int fileId = -1, workId = 42;
-        QCOMPARE(convert.ConvertVideo(&request, fileId, workId), 1000);
-        QCOMPARE(fileId, 1000);
-        QCOMPARE(workId, 42);
+        QCOMPARE(convert.ConvertVideo(&request, fileId, workId), CONVERT_NOTHING_TO_DO);
+        // No id stands for "nothing to convert": ids count up and reach any number.
+        QCOMPARE(fileId, -1);
+        QCOMPARE(workId, -1);
         QVERIFY(!convert.HaveConvertingVideo());
         // Media ids count from 0 per timeline: had the request added its file, this would be 1.
         QCOMPARE(convert.AddVideoFile(m_clip), 0);

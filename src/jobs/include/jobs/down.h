@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -96,16 +97,27 @@ public:
     // removed position, or -1 when there is no record. A waiting key stays queued.
     int remove(const QString& strKey, bool bDeleteFile);
     // Deletes the record's downloaded file and thumbnail; true when every named file went.
+    // A file outside the work folder (the data path) is never deleted, whatever the record
+    // says.
     bool DeleteVideoFile(const QString& strKey);
+    // Deletes the record's output file (SaveAsFileName), only when it lies directly in the
+    // task's output folder (SaveAsPath). True when it was deleted.
+    bool DeleteOutputFile(const QString& strKey);
 
     // History. Records stay owned by CDown; a pointer lives until the record is removed.
     int count();
     CXMLInfo* item(int index);
     CXMLInfo* getXMLInfo(const QString& strKey);  // null when none
-    bool LoadFromFile(const QString& path);
-    // Writes the history to path and waits for it; false when the write failed. The history
-    // file itself is written by the writer thread, in order with the saves asked for before.
-    bool SaveToFile(const QString& path);
+    // Appends the records of the file (see CXMLHistory::LoadFromFile). A damaged file is
+    // copied aside first, as "NAME.damaged-yyyyMMdd-hhmmss" beside it (report->keptAs). When
+    // the history file cannot be read, or its damage could not be kept aside, CDown never
+    // writes over it: every save to it fails with the reason, so the user's records are not
+    // replaced unseen by what little was read.
+    bool LoadFromFile(const QString& path, CXMLHistory::LoadReport* report = nullptr);
+    // Writes the history to path and waits for it; false when the write failed, with the
+    // reason in error. The history file itself is written by the writer thread, in order with
+    // the saves asked for before.
+    bool SaveToFile(const QString& path, QString* error = nullptr);
     // Saves to the history file and waits for the write; false when there is none or the
     // write failed.
     bool AutoSaveXmlFile();
@@ -117,6 +129,9 @@ public:
     // Waits until every save asked for so far has been written; false when the last write
     // failed (it also logs a warning with the path).
     bool FlushHistory();
+    // Receives the outcome of every write of the history file, on the writer thread, with the
+    // reason of a failure; replaces the receiver set before. Any thread.
+    void setHistoryTold(std::function<void(bool ok, const QString& reason)> told);
 
     // Record accessors. void* is a record from item() or getXMLInfo(); the key forms do
     // nothing and return 0, false or empty when no record has the key.
@@ -133,6 +148,8 @@ public:
     long long getVideoSize(void* p);
     int getDuration(void* p);  // low 32 bits of the duration, milliseconds
     int getState(void* p);
+    // A changed state is saved (SaveHistorySoon), as are the title, thumbnail and size that
+    // the engine reports and a changed setVideoSize: a crash loses none of them.
     int setState(void* p, int nState);
     int getDownLoadNow(void* p);
     int getDownLoadNow(const QString& strKey);  // 1 when there is no record
@@ -169,7 +186,15 @@ public:
     // SaveAsFileName. No lock is held while the bytes are copied. False when there is no
     // record, no copy is wanted, or the copy failed.
     bool CopyVideo(const QString& strKey);
-    // Renames the downloaded file and the output file of a finished task.
+    // As CopyVideo for a task that is not of the original format but needs no conversion (its
+    // download already has the profile's container and picture size): the chosen folder gets
+    // the download itself. Blocks while the bytes are copied: never on the GUI thread. False,
+    // with the reason in error, when the copy failed.
+    bool CopyUnconverted(const QString& strKey, QString* error = nullptr);
+    // Renames the downloaded file to strNewFileName and the record's own output file (when it
+    // is another file) to SaveAsPath/strNewBaseName.EXT, never replacing a file. Refused
+    // (false, nothing changed) when the output is missing or a rename fails; when the output's
+    // rename fails, the first rename is undone.
     bool setSaveAsFileName(const QString& strKey, const QString& strNewFileName,
                            const QString& strNewBaseName);
     // Records the name of an output file written elsewhere (after a conversion).
@@ -193,11 +218,16 @@ private:
 
     // The three steps of CopyVideo: choose and reserve the name (lock held), copy the bytes
     // (lock not held), record the outcome (lock held). error receives the reason of a failure.
-    bool PlanCopy(const QString& key, CopyPlan& plan);
+    // Whether a copy is planned for every task or only for one of the original format.
+    enum class CopyWhen { OriginalFormat, Always };
+    bool PlanCopy(const QString& key, CopyPlan& plan, CopyWhen when);
+    // The three steps in a row; SaveAsFileName names the outcome.
+    bool Place(const QString& key, CopyWhen when, QString* error);
     static bool RunCopy(const CopyPlan& plan, QString& error);
     void FinishCopy(const QString& key, const CopyPlan& plan, bool copied);
     // The first output name in folder for base and ext that this task may write (see
-    // getConvertInfo). Called with the lock held.
+    // getConvertInfo); base is cut so that every name fits the file system. Called with the
+    // lock held.
     QString FreeOutputName(const CXMLInfo* record, const QString& folder, const QString& base,
                            const QString& ext) const;
     // FreeOutputName in the record's output folder for its base name (the key when none).
@@ -235,8 +265,10 @@ private:
     void OnState(const QString& key, int code, const tagStatePayload* payload);
     // A history write on this thread, waited for; with the lock already held by this thread
     // (a call from inside a callback) it writes in place, as the writer would wait for the lock.
-    bool SaveNow(const QString& path);
+    bool SaveNow(const QString& path, QString* error);
     static CXMLInfo* info(void* p) { return static_cast<CXMLInfo*>(p); }
+    // Whether path names a file directly inside folder.
+    static bool InFolder(const QString& path, const QString& folder);
 
     void* m_pOwner;
     DownStateCallback m_pfnStateCallback;
@@ -247,7 +279,8 @@ private:
     QString m_strDataPath;
 
     // m_lock guards m_pHistory (and every record), m_WaitList, m_DownList, m_nDownThreadNum,
-    // the process-wide stop-all flag, m_destroyNow, m_nLockDepth and the release bookkeeping.
+    // the process-wide stop-all flag, m_destroyNow, m_nLockDepth, m_saveRefusal and the
+    // release bookkeeping.
     // Re-entrant because DownloadRequest may call StateCallback on the same thread before it
     // returns.
     std::recursive_mutex m_lock;
@@ -264,7 +297,9 @@ private:
     // is the old request's and is dropped (no bookkeeping, not relayed).
     QHash<QString, int> m_releasing;
     QHash<QString, PendingStart> m_startAfterRelease;
-    bool m_bClosing = false;           // the destructor runs: nothing starts any more
+    bool m_bClosing = false;  // the destructor runs: nothing starts any more
+    // Non-empty: the history file is not to be written over (see LoadFromFile); the reason.
+    QString m_saveRefusal;
     bool m_bRefusedByStopAll = false;  // the last DownVideoInfo was refused by the stop-all flag
 
     // m_poolMutex guards m_nPoolPending: requests handed to the pool and not yet destroyed.

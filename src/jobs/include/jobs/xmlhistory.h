@@ -104,18 +104,38 @@ public:
     // The root's "version" attribute as last loaded; empty before.
     QString version() const { return m_strVersion; }
 
+    // What a load found.
+    struct LoadReport {
+        enum Outcome {
+            Loaded,      // a well-formed file
+            Missing,     // no file
+            Unreadable,  // a file that could not be opened or read: nothing was loaded
+            Damaged,     // a malformed file: every record that could be read was loaded
+        };
+        Outcome outcome = Loaded;
+        int records = 0;  // records loaded
+        int lost = 0;     // Damaged: records begun in the file that could not be read
+        QString reason;   // Unreadable, Damaged: what the reader met
+        QString keptAs;   // Damaged: where a copy of the file was kept (set by CDown)
+    };
+
     // Appends the records found in the file after those already held. Returns false when the
-    // file does not exist (after the missing-file hook); a malformed file loads what precedes
-    // the fault and returns true.
-    bool LoadFromFile(const QString& path);
+    // file does not exist (after the missing-file hook) or cannot be read. A malformed file
+    // (a cut one, a raw control character in a title) loads every record that can be read,
+    // those after the fault included, and returns true with the outcome Damaged.
+    bool LoadFromFile(const QString& path, LoadReport* report = nullptr);
     // Writes every record, grouped by the date of DownLoadStartTime. The file is replaced
-    // atomically; false, with the old file untouched, when it cannot be written.
-    bool SaveToFile(const QString& path) const;
+    // atomically; false, with the old file untouched, when it cannot be written (a full disk
+    // included); error then receives the system's reason.
+    bool SaveToFile(const QString& path, QString* error = nullptr) const;
     // The document SaveToFile writes, as text.
     QString toXmlText() const;
 
 private:
     bool writeXml(QIODevice& device) const;  // false when a write failed
+    // Appends every "Info" element of a malformed file that reads on its own; returns the
+    // number that did not.
+    int Salvage(const QByteArray& bytes);
 
     QString m_strVersion;
     QList<CXMLInfo*> m_list;  // owned, in the order added

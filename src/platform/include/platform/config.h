@@ -21,7 +21,7 @@ public:
     // from the keychain (waiting for it at most kKeychainTimeoutMs). Failures of any of these
     // are ignored: the affected values take their defaults. title is kept, not used.
     Config(const QString& keyWord, const QString& title);
-    // Releases the settings object, which writes what Save() left pending. Does not Save().
+    // Does not Save().
     ~Config();
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
@@ -29,8 +29,10 @@ public:
     // Writes every key from the in-memory values and stores a changed proxy password in the
     // keychain. The "password" key is written empty once the keychain holds the password; while
     // no keychain answers, a password from an older file is kept as it was (never a new one),
-    // and a password set during the run lives in memory only.
-    void Save();
+    // and a password set during the run lives in memory only. The file is replaced in one step
+    // once the new one reads back whole; false, with the old file kept, when it could not be
+    // written (a full disk included).
+    bool Save();
 
     QString GetSavePath() const { return m_strSavePath; }
     void SetSavePath(const QString& path) { m_strSavePath = path; }

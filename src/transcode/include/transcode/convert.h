@@ -14,7 +14,9 @@
 #include "veska/errors.h"
 #include "veska/mdes.h"
 
-// ConvertVideo's result (and file id) when the request needs no conversion.
+// ConvertVideo's result when the request needs no conversion. Media and work ids count up from
+// 0 and reach this value too: a caller tells the case by the request's bConvert (0), never by
+// an id or this result alone.
 constexpr int CONVERT_NOTHING_TO_DO = 1000;
 
 // The timeline of CreateTimelineEx(name, mode), null on failure. The caller owns it and
@@ -50,8 +52,8 @@ public:
     // Starts converting the media ids into the output path: the work id (>= 0), which then
     // counts as running until its run finishes or fails, or a negative engine code.
     int RunThread(const QString& output, int* fileIds, int count);
-    // Runs the request, a tagConvertInfo: CONVERT_NOTHING_TO_DO (also written to fileId) when
-    // its bConvert is 0, without calling the engine; otherwise the work id or the negative
+    // Runs the request, a tagConvertInfo: CONVERT_NOTHING_TO_DO when its bConvert is 0, without
+    // calling the engine (fileId and workId are then -1); otherwise the work id or the negative
     // result of the step that failed (fileId holds the media id once it was added).
     int ConvertVideo(void* info, int& fileId, int& workId);
     int Pause(int workId);
