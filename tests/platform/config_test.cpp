@@ -210,7 +210,7 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
     QCOMPARE(s.value("UserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("ProxyUserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("password").toString(), QString());
-    QCOMPARE(s.allKeys().size(), 34);
+    QCOMPARE(s.allKeys().size(), 37);
 
     // What one run saved, the next reads.
     Config again("Tovaro", "t");
@@ -249,7 +249,7 @@ void ConfigTest::everyKeyOfTheTablesIsReadAndWrittenBack()
         file.insert(key.name, QString("text of ") + key.name);
         names.insert(key.name);
     }
-    QCOMPARE(names.size(), 34);
+    QCOMPARE(names.size(), 37);
     writeSettings(file);
     {
         Config config("Tovaro", "t");
