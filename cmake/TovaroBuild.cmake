@@ -50,8 +50,11 @@ function(tovaro_qt_autogen target qt)
 endfunction()
 
 # Every program of the build lands in build/bin/, as the programs sit together once installed:
-# tovaro finds update and its res/ folder beside itself.
+# tovaro finds update and its res/ folder beside itself. The shared libraries and tovaro-get's
+# modules land in build/<libdir>/tovaro/, where they are installed, so one run path serves both.
+include(GNUInstallDirs)
 set(TOVARO_RUNTIME_DIR ${PROJECT_BINARY_DIR}/bin)
+set(TOVARO_LIBRARY_DIR ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/tovaro)
 
 # tovaro_private_root(<target> <internals>), called from a library's folder: the folder's own headers for the
 # target's sources, spelled from src/ ("fetchcore/net/webrequest.h") as everywhere else. The root is
@@ -123,7 +126,8 @@ function(tovaro_shared_library name)
   # PUBLIC links, but not the PRIVATE ones, which an OBJECT library would hand on to every link.
   add_library(${name} SHARED)
   target_link_libraries(${name} PRIVATE ${name}_obj)
-  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+                        LIBRARY_OUTPUT_DIRECTORY ${TOVARO_LIBRARY_DIR})
   # A deferred call reads its arguments when it runs: the name is written into it now.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL tovaro_forward_usage [[${name}]])")
 endfunction()

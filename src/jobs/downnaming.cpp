@@ -15,6 +15,7 @@
 #include "jobs/downlock.h"
 #include "jobs/md5.h"
 #include "jobs/naming.h"
+#include "jobs/usercopy.h"
 
 QString CDown::GetURLToMD5(const QString& strUrl)
 {
@@ -181,49 +182,21 @@ bool CDown::PlanCopy(const QString& strKey, CopyPlan& plan, CopyWhen when)
 
 bool CDown::RunCopy(const CopyPlan& plan, QString& error)
 {
-    QFile in(plan.source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("could not read %1: %2").arg(plan.source, in.errorString());
-        return false;
-    }
-    // Written beside the output under a hidden name, then moved in place in one step.
-    QTemporaryFile out(QFileInfo(plan.dest).absolutePath() +
-                       QStringLiteral("/.tovaro-copy-XXXXXX"));
-    if (!out.open()) {
-        error = QStringLiteral("could not write %1: %2").arg(plan.dest, out.errorString());
-        return false;
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            error = QStringLiteral("could not read %1: %2").arg(plan.source, in.errorString());
-            return false;
-        }
-        if (n == 0) break;
-        const qint64 written = out.write(buffer.constData(), n);
-        if (written != n) {
-            // A write cut short sets no reason; the retry meets the system's error itself.
-            if (written >= 0) out.write(buffer.constData() + written, n - written);
-            error = QStringLiteral("could not write %1: %2").arg(plan.dest, out.errorString());
-            return false;
-        }
-    }
-    if (!out.flush()) {
-        out.flush();
-        error = QStringLiteral("could not write %1: %2").arg(plan.dest, out.errorString());
-        return false;
-    }
-    out.setPermissions(in.permissions());
-    out.close();
+    // Made beside the output under a hidden name, then moved in place in one step.
+    UserCopyMethod method = UserCopyMethod::Bytes;
+    const QString made =
+        MakeUserCopy(plan.source, QFileInfo(plan.dest).absolutePath(), method, error);
+    if (made.isEmpty()) return false;
     int code = 0;
-    if (!Publish(QFile::encodeName(out.fileName()), QFile::encodeName(plan.dest), plan.replace,
-                 code)) {
+    if (!Publish(QFile::encodeName(made), QFile::encodeName(plan.dest), plan.replace, code)) {
+        ::unlink(QFile::encodeName(made).constData());
         error = QStringLiteral("could not write %1: %2")
                     .arg(plan.dest, QString::fromLocal8Bit(std::strerror(code)));
         return false;
     }
-    out.setAutoRemove(false);
+    // rename(2) between two names of one file succeeds and leaves both: an earlier output
+    // that already was a link to the download.
+    if (method == UserCopyMethod::HardLink) ::unlink(QFile::encodeName(made).constData());
     return true;
 }
 

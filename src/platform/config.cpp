@@ -13,6 +13,7 @@
 
 #include "platform/appinfo.h"
 #include "platform/fileutil.h"
+#include "platform/proxycredentials.h"
 
 Config* g_Config = nullptr;
 QString g_appdatePath;
@@ -37,10 +38,12 @@ QString ReadString(const QSettings& settings, const char* key)
     return value.toString();
 }
 
-QString UserFolder(QStandardPaths::StandardLocation location)
+// The program's folder inside one of the user's folders, named as the user knows the program
+// ("~/Videos/Tovaro"), not by its application id.
+QString UserFolder(QStandardPaths::StandardLocation location, const QString& name)
 {
     const QString base = QStandardPaths::writableLocation(location);
-    return base.isEmpty() ? QString() : base + "/" + AppId();
+    return base.isEmpty() ? QString() : base + "/" + name;
 }
 
 // Replaces every occurrence of from by to in the file, writing the result through a temporary
@@ -150,7 +153,8 @@ const std::vector<Config::TextKey>& Config::textKeys()
         {"host", &Config::m_strProxyHost},
         {"port", &Config::m_strProxyPort},
         {"ProxyUserName", &Config::m_strProxyUserName},
-        {"password", &Config::m_strFilePassword},  // an older file's; see LoadPassword
+        {"ProxyCredentialsFor", &Config::m_strProxyCredentialsFor},  // see proxycredentials.h
+        {"password", &Config::m_strFilePassword},  // an older file's; see MigratePassword
         {"Language", &Config::m_strLanguage},
         {"Skin", &Config::m_strSkin},
     };
@@ -177,42 +181,69 @@ void Config::ReadKeys()
     for (const TextKey& key : textKeys()) this->*key.member = ReadString(s, key.name);
 
     // The default folders exist whatever the keys name, and stand in for an empty key.
-    const QString videoFolder = UserFolder(QStandardPaths::MoviesLocation);
+    const QString videoFolder = UserFolder(QStandardPaths::MoviesLocation, m_strKeyWord);
     if (m_strSavePath.isEmpty()) m_strSavePath = videoFolder;
     CreateFolder(videoFolder);
-    const QString pictureFolder = UserFolder(QStandardPaths::PicturesLocation);
+    const QString pictureFolder = UserFolder(QStandardPaths::PicturesLocation, m_strKeyWord);
     if (m_strImagePath.isEmpty()) m_strImagePath = pictureFolder;
     CreateFolder(pictureFolder);
     setMaxRunValue(m_nMaxRun);
-    LoadPassword();
+    // A file written before credentials were kept with their proxy: they were entered for the
+    // proxy it names.
+    if (!m_strProxyUserName.isEmpty() && m_strProxyCredentialsFor.isEmpty())
+        m_strProxyCredentialsFor = ProxyAddress(m_strProxyHost, m_strProxyPort);
+    MigratePassword();
 }
 
 QString Config::passwordAccount() const
 {
-    return m_strKeyWord + "/proxy-password";
+    return ProxyPasswordAccount(m_strKeyWord);
 }
 
-void Config::LoadPassword()
+void Config::MigratePassword()
 {
-    if (m_strFilePassword.isEmpty()) {
-        QString stored;
-        if (m_keychain.read(passwordAccount(), &stored) == CKeychain::Ok) {
-            m_strPassword = stored;
-            m_strKeychainPassword = stored;
-        }
-        return;
-    }
+    if (m_strFilePassword.isEmpty()) return;
     // A clear-text password of an older file moves to the keychain; the key is emptied by the
     // next Save() once the keychain has taken it, and kept as it was while no keychain answers.
     m_strPassword = m_strFilePassword;
+    m_bPasswordKnown = true;
     if (m_keychain.write(passwordAccount(), m_strFilePassword) == CKeychain::Ok) {
         m_strKeychainPassword = m_strFilePassword;
         m_strFilePassword.clear();
     }
 }
 
+QString Config::GetProxyPassword() const
+{
+    // No user name, no password in use: the keychain (up to 2 s with a silent secret service)
+    // is not asked for one.
+    if (!m_bPasswordKnown && !m_strProxyUserName.isEmpty()) {
+        m_bPasswordKnown = true;
+        QString stored;
+        if (m_keychain.read(passwordAccount(), &stored) == CKeychain::Ok) {
+            m_strPassword = stored;
+            m_strKeychainPassword = stored;
+        }
+    }
+    return m_strPassword;
+}
+
+bool Config::GetProxyCredentials(QString* user, QString* password) const
+{
+    user->clear();
+    password->clear();
+    if (m_strProxyUserName.isEmpty() ||
+        !SameProxy(m_strProxyCredentialsFor, m_strProxyHost, m_strProxyPort))
+        return false;
+    *user = m_strProxyUserName;
+    *password = GetProxyPassword();
+    return true;
+}
+
 void Config::StorePassword()
 {
+    // Never read nor set during this run: the keychain holds what it held.
+    if (!m_bPasswordKnown) return;
     if (m_strPassword == m_strKeychainPassword || !m_keychain.available()) return;
     const CKeychain::Result result = m_strPassword.isEmpty()
                                          ? m_keychain.remove(passwordAccount())
@@ -220,8 +251,18 @@ void Config::StorePassword()
     if (result == CKeychain::Ok) m_strKeychainPassword = m_strPassword;
 }
 
+void Config::SetProxyUserName(const QString& user)
+{
+    m_strProxyUserName = user;
+    m_strProxyCredentialsFor = ProxyAddress(m_strProxyHost, m_strProxyPort);
+}
+
 void Config::SetProxyPassword(const QString& password)
 {
+    m_strProxyCredentialsFor = ProxyAddress(m_strProxyHost, m_strProxyPort);
+    // What the keychain holds decides whether Save() writes or removes the entry.
+    GetProxyPassword();
+    m_bPasswordKnown = true;
     if (password == m_strPassword) return;
     m_strPassword = password;
     // The older file's value no longer is the password; it must not outlive it in the file.
@@ -237,7 +278,7 @@ void Config::SetSystemProxy(const SystemProxyInfo& info, const QString& password
     const QString user =
         QString::fromUtf8(info.user, static_cast<int>(qstrnlen(info.user, sizeof info.user)));
     if (!user.isEmpty()) {
-        m_strProxyUserName = user;
+        SetProxyUserName(user);
         SetProxyPassword(password);
     }
 }

@@ -24,6 +24,11 @@ void CopyField(char (&field)[N], const QByteArray& text)
 
 }  // namespace
 
+QString ProxyRefusalText(const QString& error)
+{
+    return error + "\n" + QObject::tr("Downloads go without a proxy.");
+}
+
 QString MakeDownProxyParam(const Config& config, tagProxyParam& param)
 {
     std::memset(&param, 0, sizeof(param));
@@ -43,16 +48,21 @@ QString MakeDownProxyParam(const Config& config, tagProxyParam& param)
         return QObject::tr("The proxy host is longer than %1 characters.")
             .arg(sizeof(param.szHost) - 1);
 
+    // Only the credentials entered for this very proxy go with it.
+    QString userName;
+    QString secret;
+    config.GetProxyCredentials(&userName, &secret);
     QByteArray user;
-    if (!ToLatin1(config.GetProxyUserName(), user))
+    if (!ToLatin1(userName, user))
         return QObject::tr("The proxy user name has characters outside Latin-1.");
     if (user.size() >= static_cast<qsizetype>(sizeof(param.szUser)))
         return QObject::tr("The proxy user name is longer than %1 characters.")
             .arg(sizeof(param.szUser) - 1);
 
     QByteArray password;
-    if (!ToLatin1(config.GetProxyPassword(), password))
-        return QObject::tr("The proxy password has characters outside Latin-1.");
+    const bool latin1 = ToLatin1(secret, password);
+    secret.fill(QChar(0));
+    if (!latin1) return QObject::tr("The proxy password has characters outside Latin-1.");
     if (password.size() >= static_cast<qsizetype>(sizeof(param.szPassword))) {
         password.fill('\0');
         return QObject::tr("The proxy password is longer than %1 characters.")

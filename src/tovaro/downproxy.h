@@ -15,12 +15,16 @@
 #include "platform/config.h"
 
 // Fills the engine's proxy record from config: when "useProxy" is 1, an HTTP proxy (type 0)
-// with the host (IDNA form for names outside ASCII), the user name and the password in Latin-1,
+// with the host (IDNA form for names outside ASCII), the user name and the password in Latin-1
+// when they were entered for this host and port (Config::GetProxyCredentials; none otherwise),
 // and the port text as a decimal number (0 when it is none); otherwise all zero. A text that
 // does not fit its field (63, 31, 15 bytes) or has no Latin-1 form is never cut: the record
 // is left all zero and the returned message says which setting was refused (it never holds a
 // secret). Returns "" on success.
 QString MakeDownProxyParam(const Config& config, tagProxyParam& param);
+
+// What the user reads when the configured proxy was refused: the reason and its consequence.
+QString ProxyRefusalText(const QString& error);
 
 // setDownProxy(): "useProxy" and the record above to down; a refused proxy hands the all-zero
 // record (no proxy). Returns MakeDownProxyParam's message.
@@ -44,8 +48,7 @@ void ApplyOptions(QWidget* parent, Down* down)
 {
     const QString error = SetDownProxy(down, *g_Config);
     if (!error.isEmpty() && parent)
-        QMessageBox::warning(parent, QObject::tr("Proxy"),
-                             error + "\n" + QObject::tr("Downloads go without a proxy."));
+        QMessageBox::warning(parent, QObject::tr("Proxy"), ProxyRefusalText(error));
     int maximum = g_Config->getMaxRunValue();
     if (g_Config->getUseMaxRun() == 0) {
         maximum = Config::kMaxMaxRun;

@@ -11,6 +11,8 @@
 //   and thumbnail in the work folder); "Remove the file from disk." decides only about the
 //   user's file in the output folder.
 // - "Empty all" empties the whole library, rows hidden by the filter included.
+// - The preview window is a window of its own: its title names the video and the program
+//   ("Beach — Olvex Tovaro"), so the window manager's task bar and switcher can tell it apart.
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -38,6 +40,11 @@
 #include "wtreeitem.h"
 
 namespace {
+
+QString PreviewTitle(const QString& title)
+{
+    return title.isEmpty() ? g_strTitle : QStringLiteral("%1 \u2014 %2").arg(title, g_strTitle);
+}
 
 // A title the files may be renamed to: a single, real file name.
 bool isUsableName(const QString& name)
@@ -221,9 +228,9 @@ void COlvexYoutubeConverter::librayItemPlay()
         m_pPlayWidget->playAgain(file);
     } else {
         m_pPlayWidget = new CPlayWidget(QString(), file, &m_nPlayOpen, this, g_strTitle);
-        m_pPlayWidget->setWindowTitle(QString());
         m_nPlayOpen = 1;
     }
+    m_pPlayWidget->setWindowTitle(PreviewTitle(title));
     if (!title.isEmpty()) m_pPlayWidget->setVideoName(title);
     m_pPlayWidget->show();
     m_pPlayWidget->raise();
@@ -309,7 +316,10 @@ void COlvexYoutubeConverter::ChangeItemName(QString strName)
         showTitle(renamed ? name : m_pDown->getTitle(record));
         if (!renamed) return;
     }
-    if (m_pPlayWidget && m_nPlayOpen && m_strPreviewKey == key) m_pPlayWidget->setVideoName(name);
+    if (m_pPlayWidget && m_nPlayOpen && m_strPreviewKey == key) {
+        m_pPlayWidget->setVideoName(name);
+        m_pPlayWidget->setWindowTitle(PreviewTitle(name));
+    }
 }
 
 // ---- delete ----

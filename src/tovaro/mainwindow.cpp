@@ -213,7 +213,7 @@ void COlvexYoutubeConverter::createWidgets()
     };
     m_btnAddUrl = button(m_ImagePath + "skin/addurl.png", tr("Add a URL"), true);
     m_btnPlay = button(m_ImagePath + "skin/play.png", tr("Play"), true);
-    m_btnShow = button(m_ImagePath + "skin/show.png", tr("Show in finder"), true);
+    m_btnShow = button(m_ImagePath + "skin/show.png", tr("Show in folder"), true);
     m_btnStart = button(m_ImagePath + "skin/start.png", tr("Start task"), false);
     m_btnPause = button(m_ImagePath + "skin/pause.png", tr("Pause task"), false);
     m_btnDelete = button(m_ImagePath + "skin/delete.png", tr("Delete task"), false);
@@ -265,7 +265,7 @@ void COlvexYoutubeConverter::createActions()
     makeAction("actDeleteAll", tr("Delete all"), &W::downloadItemDeleteAll);
     makeAction("actQuit", tr("Quit"), &W::quitProgram)->setShortcut(QKeySequence("Ctrl+Q"));
     makeAction("actLibPlay", tr("Play"), &W::librayItemPlay2);
-    makeAction("actLibShow", tr("Show in finder"), &W::librayItemOpenFolder);
+    makeAction("actLibShow", tr("Show in folder"), &W::librayItemOpenFolder);
     makeAction("actLibOpenUrl", tr("Check source page"), &W::librayItemOpenUrl);
     makeAction("actLibRename", tr("Rename"), &W::librayItemRename);
     makeAction("actLibConvert", tr("Convert"), &W::librayItemConvert);

@@ -7,22 +7,30 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "platform/config.h"
+#include "platform/proxycredentials.h"
 #include "update/dlgupdate.h"
 #include "update/update.h"
 
 namespace {
 
 // The base name of tovaro's settings file, whose proxy user and keychain password the updater
-// uses when the proxy asks for them (tovaro never puts them on the command line).
+// uses when the proxy asks for them (tovaro never puts them on the command line): only when they
+// were kept for the very proxy asking, and only under the user name kept with them.
 const char* const kKeyWord = "Tovaro";
 
-bool ProxyCredentials(QString& user, QString& password)
+bool ProxyCredentials(const QNetworkProxy& proxy, QString& user, QString& password)
 {
-    Config config(kKeyWord, kKeyWord);
-    if (user.isEmpty()) user = config.GetProxyUserName();
-    password = config.GetProxyPassword();
-    return !user.isEmpty();
+    QString keptUser;
+    if (!ReadProxyCredentials(kKeyWord, proxy.hostName(), QString::number(proxy.port()), &keptUser,
+                              &password))
+        return false;
+    if (!user.isEmpty() && user != keptUser) {
+        password.fill(QChar(0));
+        password.clear();
+        return false;
+    }
+    user = keptUser;
+    return true;
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ void CUpdater::onProxyAuthentication(const QNetworkProxy& proxy, QAuthenticator*
     m_credentialsAsked = true;
     QString user = proxy.user();
     QString password;
-    if (!m_credentials(user, password)) return;
+    if (!m_credentials(proxy, user, password)) return;
     auth->setUser(user);
     auth->setPassword(password);
 }

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +311,75 @@ TEST_F(NamingFiles, NoLockIsHeldWhileAFileIsCopied)
     EXPECT_EQ(count.get(), 1);
     EXPECT_EQ(readFile(dir.filePath("out/Clip.flv")), "piped bytes");
     EXPECT_EQ(codes(key), std::vector<int>{DOWNLOAD_STATE_DOWNLOAD_SUCCESS});
+}
+
+namespace {
+
+struct stat StatOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+// Whether the file system of folder makes reflink clones (Btrfs, XFS; not ext4 or tmpfs).
+bool ClonesIn(const QString& folder)
+{
+    QFile a(folder + "/clone-probe-a");
+    QFile b(folder + "/clone-probe-b");
+    if (!a.open(QIODevice::ReadWrite) || !b.open(QIODevice::ReadWrite)) return false;
+    a.write("probe");
+    a.flush();
+    const bool clones = ::ioctl(b.handle(), FICLONE, a.handle()) == 0;
+    a.remove();
+    b.remove();
+    return clones;
+}
+
+}  // namespace
+
+TEST_F(NamingFiles, TheUsersCopyTakesNoSecondCopyOfTheData)
+{
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+    ASSERT_TRUE(down->CopyVideo(info->strMD5Code));
+    const QString work = info->strFileName;
+    const QString copy = dir.filePath("out/Clip.flv");
+    ASSERT_EQ(info->strSaveAsFileName, copy);
+    EXPECT_EQ(readFile(copy), "video bytes");
+    // One file system: a clone (its own file) where the file system makes them, else a second
+    // name of the download's file.
+    const struct stat a = StatOf(work);
+    const struct stat b = StatOf(copy);
+    const bool linked = a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+    if (ClonesIn(dir.path())) {
+        EXPECT_FALSE(linked);
+    } else {
+        EXPECT_TRUE(linked);
+        EXPECT_EQ(a.st_nlink, 2u);
+    }
+    EXPECT_TRUE(QDir(dir.filePath("out"))
+                    .entryList(QDir::Hidden | QDir::Files)
+                    .filter(".tovaro-copy")
+                    .isEmpty());
+
+    // Renaming or deleting either one leaves the other whole.
+    ASSERT_TRUE(QFile::rename(copy, dir.filePath("out/Beach.flv")));
+    EXPECT_EQ(readFile(work), "video bytes");
+    ASSERT_TRUE(QFile::remove(work));
+    EXPECT_EQ(readFile(dir.filePath("out/Beach.flv")), "video bytes");
+}
+
+TEST_F(NamingFiles, TheUsersCopyAcrossFileSystemsIsACopy)
+{
+    // /dev/shm is a memory file system on Linux, apart from the temporary folder's.
+    QTemporaryDir other(QStringLiteral("/dev/shm/tovaro-naming-XXXXXX"));
+    if (!other.isValid() || StatOf(other.path()).st_dev == StatOf(dir.path()).st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+    info->strSaveAsPath = other.path();
+    ASSERT_TRUE(down->CopyVideo(info->strMD5Code));
+    EXPECT_EQ(readFile(other.filePath("Clip.flv")), "video bytes");
+    EXPECT_EQ(StatOf(info->strFileName).st_nlink, 1u);
 }
 
 TEST_F(NamingFiles, CopyVideoCases)

@@ -10,6 +10,7 @@
 
 #include "filesizelimit.h"
 #include "platform/config.h"
+#include "platform/proxycredentials.h"
 #include "temphome.h"
 
 class ConfigTest : public QObject {
@@ -30,6 +31,10 @@ private slots:
     void everyKeyOfTheTablesIsReadAndWrittenBack();
     void absentKeysTakeTheTablesDefaults();
     void setSystemProxyTakesHostPortAndUserButNoCredentialInTheHost();
+    void storedProxyCredentialsGoOnlyToTheProxyTheyWereEnteredFor();
+    void anOlderFilesCredentialsBelongToTheProxyItNames();
+    void proxyCredentialsReadWithoutAConfig_data();
+    void proxyCredentialsReadWithoutAConfig();
     void olderLayoutMovesAndTheHistoryIsRewrittenThroughANewFile();
     void olderMakerFolderStaysWhileItHoldsSomethingElse();
 
@@ -69,9 +74,9 @@ void ConfigTest::firstStartCreatesTheFoldersWithTheDefaults()
     QCOMPARE(config.GetXMLFile(), support + "/Tovaro.xml");
     QCOMPARE(config.GetSourceFile(), support + "/Movies");
     QVERIFY(QFileInfo(support + "/Movies").isDir());
-    const QString videos = m_home->path() + "/Videos/" TOVARO_APP_ID;
+    const QString videos = m_home->path() + "/Videos/Tovaro";
     QVERIFY(QFileInfo(videos).isDir());
-    QVERIFY(QFileInfo(m_home->path() + "/Pictures/" TOVARO_APP_ID).isDir());
+    QVERIFY(QFileInfo(m_home->path() + "/Pictures/Tovaro").isDir());
     QCOMPARE(config.GetSavePath(), videos);
     QVERIFY(!QFileInfo::exists(settingsPath()));  // written by the first Save()
 
@@ -142,11 +147,11 @@ void ConfigTest::folderKeys()
     QFETCH(QString, expected);
     writeSettings({{"VideoSavePath", value}, {"ImagePath", value}});
     Config config("Tovaro", "t");
-    const QString videos = m_home->path() + "/Videos/" TOVARO_APP_ID;
+    const QString videos = m_home->path() + "/Videos/Tovaro";
     QCOMPARE(config.GetSavePath(), expected == "<default>" ? videos : expected);
     // The default folders exist whatever the keys say.
     QVERIFY(QFileInfo(videos).isDir());
-    QVERIFY(QFileInfo(m_home->path() + "/Pictures/" TOVARO_APP_ID).isDir());
+    QVERIFY(QFileInfo(m_home->path() + "/Pictures/Tovaro").isDir());
     config.Save();
     QSettings s(settingsPath(), QSettings::IniFormat);
     if (expected != "<default>") QCOMPARE(s.value("ImagePath").toString(), expected);
@@ -207,7 +212,7 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
     QCOMPARE(s.value("UserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("ProxyUserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("password").toString(), QString());
-    QCOMPARE(s.allKeys().size(), 36);
+    QCOMPARE(s.allKeys().size(), 37);
 
     // What one run saved, the next reads.
     Config again("Tovaro", "t");
@@ -270,7 +275,7 @@ void ConfigTest::everyKeyOfTheTablesIsReadAndWrittenBack()
         file.insert(key.name, QString("text of ") + key.name);
         names.insert(key.name);
     }
-    QCOMPARE(names.size(), 36);
+    QCOMPARE(names.size(), 37);
     writeSettings(file);
     {
         Config config("Tovaro", "t");
@@ -354,6 +359,103 @@ ino_t Inode(const QString& path)
 }
 
 }  // namespace
+
+namespace {
+
+// What the start does with the system proxy of value (the environment's http_proxy).
+void StartWithSystemProxy(Config& config, const char* value)
+{
+    qputenv("http_proxy", value);
+    SystemProxyInfo info;
+    QString password;
+    GetSystemProxy(&info, &password);
+    qunsetenv("http_proxy");
+    config.SetSystemProxy(info, password);
+}
+
+}  // namespace
+
+void ConfigTest::storedProxyCredentialsGoOnlyToTheProxyTheyWereEnteredFor()
+{
+    Config config("Tovaro", "t");
+    StartWithSystemProxy(config, "http://alice:pw-7x@127.0.0.1:3128");
+    QString user;
+    QString password;
+    QVERIFY(config.GetProxyCredentials(&user, &password));
+    QCOMPARE(user, QString("alice"));
+    QCOMPARE(password, QString("pw-7x"));
+    config.Save();
+
+    // Another proxy, named without a user: it gets none of alice's.
+    StartWithSystemProxy(config, "http://127.0.0.1:3129");
+    QVERIFY(!config.GetProxyCredentials(&user, &password));
+    QCOMPARE(user, QString());
+    QCOMPARE(password, QString());
+    StartWithSystemProxy(config, "http://proxy.other:3128");
+    QVERIFY(!config.GetProxyCredentials(&user, &password));
+    // They stay kept with their proxy, and go to it again when it comes back.
+    config.Save();
+    QCOMPARE(QSettings(settingsPath(), QSettings::IniFormat).value("ProxyCredentialsFor"),
+             QVariant("127.0.0.1:3128"));
+    StartWithSystemProxy(config, "http://127.0.0.1:3128/");
+    QVERIFY(config.GetProxyCredentials(&user, &password));
+    QCOMPARE(password, QString("pw-7x"));
+    // A user typed for the proxy now configured is kept with that one.
+    config.SetProxyHost("proxy.lan");
+    QVERIFY(!config.GetProxyCredentials(&user, &password));
+    config.SetProxyUserName("bob");
+    config.SetProxyPassword("pw-bob");
+    QVERIFY(config.GetProxyCredentials(&user, &password));
+    QCOMPARE(user, QString("bob"));
+}
+
+void ConfigTest::anOlderFilesCredentialsBelongToTheProxyItNames()
+{
+    writeSettings(
+        {{"useProxy", "1"}, {"host", "proxy.lan"}, {"port", "8080"}, {"ProxyUserName", "alice"}});
+    Config config("Tovaro", "t");
+    QCOMPARE(config.GetProxyCredentialsFor(), QString("proxy.lan:8080"));
+    StartWithSystemProxy(config, "http://127.0.0.1:3128");
+    QString user;
+    QString password;
+    QVERIFY(!config.GetProxyCredentials(&user, &password));
+}
+
+void ConfigTest::proxyCredentialsReadWithoutAConfig_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("given");
+    QTest::newRow("the proxy they were entered for") << "proxy.lan"
+                                                     << "8080" << true;
+    QTest::newRow("host in capitals") << "PROXY.LAN"
+                                      << "8080" << true;
+    QTest::newRow("another port") << "proxy.lan"
+                                  << "8081" << false;
+    QTest::newRow("another host") << "127.0.0.1"
+                                  << "8080" << false;
+    QTest::newRow("no host") << ""
+                             << "8080" << false;
+}
+
+void ConfigTest::proxyCredentialsReadWithoutAConfig()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(bool, given);
+    // An older file's clear-text password stands in for the keychain, which this test has not.
+    writeSettings({{"ProxyUserName", "alice"},
+                   {"ProxyCredentialsFor", "proxy.lan:8080"},
+                   {"password", "pw-old"}});
+    const QStringList before = QDir(m_home->path()).entryList(QDir::AllEntries | QDir::Hidden);
+    QString user = "stale";
+    QString password = "stale";
+    QCOMPARE(ReadProxyCredentials("Tovaro", host, port, &user, &password), given);
+    QCOMPARE(user, given ? QString("alice") : QString());
+    QCOMPARE(password, given ? QString("pw-old") : QString());
+    // Nothing is made: no video or picture folder, no moved layout.
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
 
 void ConfigTest::olderLayoutMovesAndTheHistoryIsRewrittenThroughANewFile()
 {

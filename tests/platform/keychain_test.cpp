@@ -9,6 +9,7 @@
 #include "platform/appinfo.h"
 #include "platform/config.h"
 #include "platform/keychain.h"
+#include "platform/proxycredentials.h"
 #include "temphome.h"
 
 class KeychainTest : public QObject {
@@ -22,6 +23,8 @@ private slots:
     void secretsGoInAndOut();
     void anOlderFilesPasswordMovesToTheKeychain();
     void aPasswordSetDuringTheRunIsNeverWrittenInTheClear();
+    void withoutAProxyUserTheKeychainIsNeverAsked();
+    void credentialsOfAnotherProxyAreNotAskedFor();
 
 private:
     bool withSecretService() const { return m_mode == "secret-service"; }
@@ -114,6 +117,8 @@ void KeychainTest::aPasswordSetDuringTheRunIsNeverWrittenInTheClear()
     clock.start();
     {
         Config config("Tovaro", "t");
+        // A password is asked for only where a user name goes with it.
+        config.SetProxyUserName("alice");
         config.SetProxyPassword("run-secret-2");
         config.Save();
         QCOMPARE(config.GetProxyPassword(), QString("run-secret-2"));
@@ -135,6 +140,51 @@ void KeychainTest::aPasswordSetDuringTheRunIsNeverWrittenInTheClear()
     CKeychain keychain(AppId());
     QString secret;
     QCOMPARE(keychain.read(again.passwordAccount(), &secret), CKeychain::NotFound);
+}
+
+void KeychainTest::withoutAProxyUserTheKeychainIsNeverAsked()
+{
+    // A question that finds no keychain, or one that is not answered, marks it unavailable;
+    // a Config that never asks keeps it available whatever the session offers.
+    QElapsedTimer clock;
+    clock.start();
+    Config config("Tovaro", "t");
+    qputenv("http_proxy", "http://127.0.0.1:3128");
+    SystemProxyInfo info;
+    QString password;
+    GetSystemProxy(&info, &password);
+    qunsetenv("http_proxy");
+    config.SetSystemProxy(info, password);
+    QString user;
+    QVERIFY(!config.GetProxyCredentials(&user, &password));
+    QCOMPARE(config.GetProxyPassword(), QString());
+    config.Save();
+    QVERIFY(config.keychainAvailable());
+    QVERIFY(clock.elapsed() < CKeychain::timeout());
+}
+
+void KeychainTest::credentialsOfAnotherProxyAreNotAskedFor()
+{
+    QDir().mkpath(m_home->data() + "/" + AppId());
+    {
+        QSettings s(settingsPath(), QSettings::IniFormat);
+        s.setValue("useProxy", 1);
+        s.setValue("host", "127.0.0.1");
+        s.setValue("port", "3129");
+        s.setValue("ProxyUserName", "alice");
+        s.setValue("ProxyCredentialsFor", "proxy.lan:8080");
+    }
+    QElapsedTimer clock;
+    clock.start();
+    Config config("Tovaro", "t");
+    QString user;
+    QString password;
+    QVERIFY(!config.GetProxyCredentials(&user, &password));
+    QVERIFY(!ReadProxyCredentials("Tovaro", "127.0.0.1", "3129", &user, &password));
+    config.Save();
+    QVERIFY(config.keychainAvailable());
+    // A silent secret service would have cost a whole wait per question.
+    QVERIFY(clock.elapsed() < CKeychain::timeout());
 }
 
 QTEST_GUILESS_MAIN(KeychainTest)

@@ -124,6 +124,7 @@ private slots:
     void proxyRecord();
     void systemProxyPasswordStaysOutOfTheFile();
     void systemProxyReachesTheEngine();
+    void storedProxyPasswordNeverGoesToAnotherProxy();
     void systemProxyPasswordGoesToTheKeychain();
 
 private:
@@ -759,6 +760,51 @@ void DialogsTest::systemProxyReachesTheEngine()
     QTRY_VERIFY_WITH_TIMEOUT(sent(), 20000);
     down.StopAll(CDown::GetURLToMD5(page), true);
     QVERIFY(!settingsText().contains("pw-x9secret"));
+}
+
+void DialogsTest::storedProxyPasswordNeverGoesToAnotherProxy()
+{
+    // alice's credentials were entered for a proxy at port 3128 ...
+    qputenv("http_proxy", "http://alice:pw-a7secret@127.0.0.1:3128");
+    SystemProxyInfo info;
+    QString password;
+    GetSystemProxy(&info, &password);
+    g_Config->SetSystemProxy(info, password);
+    g_Config->Save();
+
+    // ... and the environment now names another proxy, without a user.
+    fixtures::FixtureServer server;
+    QVERIFY(server.Start());
+    server.ConfineEnvironment();
+    qputenv("http_proxy", QString("http://127.0.0.1:%1").arg(server.Port()).toLocal8Bit());
+    GetSystemProxy(&info, &password);
+    server.ConfineEnvironment();
+    g_Config->SetSystemProxy(info, password);
+    g_Config->Save();
+
+    FakeDown fake;
+    QCOMPARE(SetDownProxy(&fake, *g_Config), QString());
+    QCOMPARE(QByteArray(fake.proxy.szHost), QByteArray("127.0.0.1"));
+    QCOMPARE(QByteArray(fake.proxy.szUser), QByteArray());
+    QCOMPARE(QByteArray(fake.proxy.szPassword), QByteArray());
+
+    QTemporaryDir work;
+    tagDownInfo start;
+    start.strDataPath = work.path();
+    start.nMaxDownload = 1;
+    CDown down(&start, nullptr);
+    ApplyOptions(static_cast<QWidget*>(nullptr), &down);
+    const QString page = "http://www.youtube.com/watch?v=abcdefghijk";
+    QVERIFY(down.DoDownVideo(page, work.path(), nullptr, 1, true));
+    const auto proxied = [&] {
+        for (const fixtures::LogEntry& e : server.Log())
+            if (e.proxied) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(proxied(), 20000);
+    down.StopAll(CDown::GetURLToMD5(page), true);
+    for (const fixtures::LogEntry& e : server.Log())
+        QVERIFY2(e.proxyAuthorization.empty(), e.proxyAuthorization.c_str());
 }
 
 void DialogsTest::systemProxyPasswordGoesToTheKeychain()

@@ -14,7 +14,18 @@ done
 desktop=$(ls "$prefix"/share/applications/*.desktop)
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon_name.svg" ] || { echo "install-test: icon missing"; exit 1; }
-if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
+# The desktop entry and the AppStream description pass the desktop's own validators (both come
+# with scripts/install-deps.sh).
+desktop-file-validate "$desktop"
+grep -qx 'Exec=tovaro %U' "$desktop" || { echo "install-test: the entry does not hand on addresses"; exit 1; }
+if grep -q '^MimeType=.*x-scheme-handler/http' "$desktop"; then
+  echo "install-test: the entry claims web links"; exit 1
+fi
+metainfo=$prefix/share/metainfo/$icon_name.metainfo.xml
+[ -f "$metainfo" ] || { echo "install-test: $metainfo missing"; exit 1; }
+appstreamcli validate --no-net --strict "$metainfo"
+grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
+  { echo "install-test: the metainfo does not name the desktop entry"; exit 1; }
 
 # The translations sit where the installed program looks for them.
 for lang in de fr; do

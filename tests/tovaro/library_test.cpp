@@ -479,6 +479,8 @@ private slots:
         QTRY_VERIFY(m_win->previewWindow()->isVisible());
         QCOMPARE(m_win->previewKey(), keyOf(1));
         QTRY_COMPARE(m_win->previewWindow()->getState(), STATE_PLAY);
+        // The window manager shows which video plays, and whose window it is.
+        QCOMPARE(m_win->previewWindow()->windowTitle(), QString("Playable \u2014 ") + g_strTitle);
 
         // A missing file says so and opens nothing new.
         CPlayWidget* preview = m_win->previewWindow();

@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -154,6 +156,38 @@ private slots:
         if (m_win) closeWindow();
         engine().reset();
         m_home.reset();
+    }
+
+    // The engine's proxy record holds 15 characters of password; a longer one turns the proxy
+    // off, and the start says so once instead of going on silently without it.
+    void proxyPasswordTooLongForTheEngineIsSaidOnceAtStart()
+    {
+        closeWindow();
+        qputenv("http_proxy", "http://alice:0123456789abcdef@127.0.0.1:3128");
+        open();
+        qunsetenv("http_proxy");
+        const auto boxes = [&] { return m_win->findChildren<QMessageBox*>("proxyRefusal"); };
+        QTRY_COMPARE(boxes().size(), 1);
+        QMessageBox* box = boxes().first();
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY2(box->text().contains("longer than 15"), qPrintable(box->text()));
+        QVERIFY(!box->text().contains("0123456789abcdef"));
+        testsupport::Shot(box, "proxy-refused-at-start");
+        // Nothing else queued at start says it again.
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes().size(), 1);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_COMPARE(boxes().size(), 0);
+    }
+
+    void aGoodProxyStartsWithoutAWord()
+    {
+        closeWindow();
+        qputenv("http_proxy", "http://alice:0123456789abcde@127.0.0.1:3128");
+        open();
+        qunsetenv("http_proxy");
+        QCoreApplication::processEvents();
+        QCOMPARE(m_win->findChildren<QMessageBox*>("proxyRefusal").size(), 0);
     }
 
     void startsOnTheWelcomePageWithTheTaskCommandsOff()

@@ -361,16 +361,22 @@ void UpdaterTest::proxyPasswordIsAskedForOnlyWhenTheProxyWantsOne()
                "-product", "tovaro", "-ver", "1"});
     QVERIFY(update.InitUpdate(argv.argc(), argv.argv()));
     int asked = 0;
-    update.updater()->setProxyCredentialSource([&](QString& user, QString& password) {
-        ++asked;
-        user = "user";
-        password = "pw";
-        return true;
-    });
+    QNetworkProxy asking;
+    update.updater()->setProxyCredentialSource(
+        [&](const QNetworkProxy& proxy, QString& user, QString& password) {
+            ++asked;
+            asking = proxy;
+            user = "user";
+            password = "pw";
+            return true;
+        });
     QSignalSpy messages(&update, &CUpdate::sglUpdateInfo);
     update.TestUrl();
     QVERIFY(messages.wait(10000));
     QCOMPARE(asked, 1);
+    // The source is told which proxy asks, so credentials kept for another one stay home.
+    QCOMPARE(asking.hostName(), QString("127.0.0.1"));
+    QCOMPARE(int(asking.port()), int(server.Port()));
     bool sent = false;
     for (const fixtures::LogEntry& e : server.Log())
         sent = sent ||

@@ -1,5 +1,6 @@
 #include "fetchcore/engine/requestdownload.h"
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -263,6 +264,13 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
         if (m_bStop) return ResumeOutcome::Stopped;
         sysutility::WriteLogInfo("task %s: fresh start, the server no longer honours ranges",
                                  m_strTaskID.c_str());
+        DownloadingTask::DeleteEvent(nullptr, &row);
+        return ResumeOutcome::Fresh;
+    }
+    // The blocks write in place: never into bytes another name shares.
+    if (sysutility::DetachFromOtherNames(m_strVideoPath) != 1) {
+        sysutility::WriteLogInfo("task %s: fresh start, %s cannot be made its own: %s",
+                                 m_strTaskID.c_str(), m_strVideoPath.c_str(), std::strerror(errno));
         DownloadingTask::DeleteEvent(nullptr, &row);
         return ResumeOutcome::Fresh;
     }

@@ -19,6 +19,12 @@ BlockFile::~BlockFile()
 
 bool BlockFile::Open(const std::string& path, bool keepContent)
 {
+    // A whole body starts a new file rather than truncating the old one, whose bytes may also
+    // be the user's copy under another name (sysutility::DetachFromOtherNames).
+    if (!keepContent && sysutility::RemoveRegularFile(path) != 1) {
+        m_nError = errno;
+        return false;
+    }
     const int flags =
         O_WRONLY | O_CREAT | (keepContent ? 0 : O_TRUNC) | sysutility::kEngineOpenFlags;
     const int fd = ::open(path.c_str(), flags, 0644);

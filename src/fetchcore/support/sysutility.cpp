@@ -29,9 +29,62 @@ bool FileExists(const std::string& path)
 
 const int kEngineOpenFlags = O_CLOEXEC | O_NOFOLLOW;
 
+int DetachFromOtherNames(const std::string& path)
+{
+    FC_ASSERT(!path.empty());
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 1 : -1;
+    if (!S_ISREG(info.st_mode) || info.st_nlink <= 1) return 1;
+    const int in = ::open(path.c_str(), O_RDONLY | kEngineOpenFlags);
+    if (in < 0) return -1;
+    std::string temporary = path + ".detach-XXXXXX";
+    const int out = ::mkostemp(&temporary[0], O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return -1;
+    }
+    int error = 0;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) error = w < 0 ? errno : EIO;
+            if (w > 0) done += w;
+        }
+        if (error != 0) break;
+    }
+    ::close(in);
+    if (error == 0 && ::fchmod(out, info.st_mode & 07777) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        errno = error;
+        return -1;
+    }
+    return 1;
+}
+
+int RemoveRegularFile(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 1 : -1;
+    if (!S_ISREG(info.st_mode)) return 1;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 1 : -1;
+}
+
 int CreateNewFileWithSize(const std::string& path, uint64_t size)
 {
     FC_ASSERT(!path.empty());
+    // A new file, not the old one truncated: the old bytes may be the user's copy too.
+    if (RemoveRegularFile(path) != 1) return -1;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kEngineOpenFlags, 0644);
     if (fd < 0) return -1;
     int error = 0;

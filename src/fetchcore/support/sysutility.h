@@ -14,7 +14,21 @@ extern const char* const InvalidFileNameChars;
 // by stat; a directory or a missing path is false). An empty path is a caller error.
 bool FileExists(const std::string& path);
 
-// Creates or truncates the file and makes it exactly size bytes: zeros and a last byte 0xFF
+// A finished download may share its bytes with the user's copy in the output folder (a hard link
+// made by the task manager). The engine therefore never writes into a file that has other names:
+// a fresh file replaces the name (CreateNewFileWithSize, a whole-body write), and a file written
+// in place (a resume) first gets bytes of its own here: a copy written beside it and renamed over
+// the name, which leaves the other names with the old bytes. Returns 1, also when path has no
+// other name or does not exist, or -1 with errno set (the file is then as it was).
+int DetachFromOtherNames(const std::string& path);
+
+// Removes the regular file at path so that the next open creates a new one. Anything else at
+// path (a symbolic link, a folder) stays for the open to refuse. Returns 1, also when nothing is
+// there, or -1 with errno set.
+int RemoveRegularFile(const std::string& path);
+
+// Creates the file anew (an existing one is unlinked, never truncated: its bytes may be the
+// user's copy under another name) and makes it exactly size bytes: zeros and a last byte 0xFF
 // (size 0 leaves one byte 0xFF). The space is reserved for real (posix_fallocate; a file system
 // that cannot reserve gets the last byte written instead), so a full disk fails here and not
 // half-way through a download. Returns 1, or -1 with errno set when the file cannot be opened,

@@ -125,6 +125,64 @@ TEST(Sysutility, FilesAreNeverOpenedThroughASymbolicLink)
     EXPECT_EQ(ReadAll(outside), "keep");
 }
 
+// The task manager may make the user's copy a second name of a finished download. Whatever the
+// engine writes afterwards (a new download over it, a whole body, a resume) goes to a file of its
+// own: the other name keeps its bytes.
+TEST(Sysutility, WritesNeverReachAnotherNameOfTheFile)
+{
+    TempDir dir;
+    const std::string work = dir.File("work.mp4");
+    const std::string users = dir.File("users.mp4");
+    const auto linked = [&] {
+        ::unlink(work.c_str());
+        ::unlink(users.c_str());
+        WriteAll(work, "finished bytes");
+        return ::link(work.c_str(), users.c_str()) == 0;
+    };
+    {
+        SCOPED_TRACE("a fresh download at the same path");
+        ASSERT_TRUE(linked());
+        ASSERT_EQ(sysutility::CreateNewFileWithSize(work, 3), 1);
+        EXPECT_EQ(ReadAll(work).size(), 3u);
+        EXPECT_EQ(ReadAll(users), "finished bytes");
+    }
+    {
+        SCOPED_TRACE("a whole body written over it");
+        ASSERT_TRUE(linked());
+        System::Net::BlockFile file;
+        ASSERT_TRUE(file.Open(work, false));
+        EXPECT_EQ(ReadAll(users), "finished bytes");
+    }
+    {
+        SCOPED_TRACE("a resume writes in place, into bytes of its own");
+        ASSERT_TRUE(linked());
+        ASSERT_EQ(sysutility::DetachFromOtherNames(work), 1);
+        struct stat a, b;
+        ASSERT_EQ(::stat(work.c_str(), &a), 0);
+        ASSERT_EQ(::stat(users.c_str(), &b), 0);
+        EXPECT_NE(a.st_ino, b.st_ino);
+        EXPECT_EQ(a.st_nlink, 1u);
+        EXPECT_EQ(ReadAll(work), "finished bytes");
+        System::Net::BlockFile file;
+        ASSERT_TRUE(file.Open(work, true));
+        file.Seek(0);
+        ASSERT_TRUE(file.Write("FRESH", 5));
+        ASSERT_TRUE(file.Flush());
+        EXPECT_EQ(ReadAll(work), "FRESHhed bytes");
+        EXPECT_EQ(ReadAll(users), "finished bytes");
+    }
+    {
+        SCOPED_TRACE("a file with one name, or none, is left as it is");
+        WriteAll(dir.File("single"), "x");
+        struct stat before, after;
+        ASSERT_EQ(::stat(dir.File("single").c_str(), &before), 0);
+        EXPECT_EQ(sysutility::DetachFromOtherNames(dir.File("single")), 1);
+        ASSERT_EQ(::stat(dir.File("single").c_str(), &after), 0);
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(sysutility::DetachFromOtherNames(dir.File("missing")), 1);
+    }
+}
+
 TEST(Sysutility, CreateOrOpenFile)
 {
     TempDir dir;

@@ -17,9 +17,11 @@ class Config {
 public:
     // Finds the support folder (AppDataFolder()), moves an older layout's folder into it and
     // rewrites the history's paths, creates the folders the program writes to, reads every key
-    // of the settings file (support folder + "/" + keyWord), and fetches the proxy password
-    // from the keychain (waiting for it at most kKeychainTimeoutMs). Failures of any of these
-    // are ignored: the affected values take their defaults. title is kept, not used.
+    // of the settings file (support folder + "/" + keyWord), and moves an older file's clear-text
+    // proxy password into the keychain. The keychain is not read here: the password is fetched
+    // at its first use (waiting at most kKeychainTimeoutMs), and only when a proxy user name is
+    // set. Failures of any of these are ignored: the affected values take their defaults. title
+    // is kept, not used.
     Config(const QString& keyWord, const QString& title);
     // Does not Save().
     ~Config();
@@ -63,12 +65,24 @@ public:
     QString GetProxyPort() const { return m_strProxyPort; }
     void SetProxyPort(const QString& port) { m_strProxyPort = port; }
     QString GetProxyUserName() const { return m_strProxyUserName; }
-    void SetProxyUserName(const QString& user) { m_strProxyUserName = user; }
-    QString GetProxyPassword() const { return m_strPassword; }
+    // The user name and the password are entered for the proxy configured at that moment: each
+    // setter keeps them with its host and port (proxycredentials.h).
+    void SetProxyUserName(const QString& user);
+    // The password as far as this run knows it; with a user name set, the first call asks the
+    // keychain (at most once per run).
+    QString GetProxyPassword() const;
     void SetProxyPassword(const QString& password);
+    // The host and port the user name and password were entered for ("host:port"), or "".
+    QString GetProxyCredentialsFor() const { return m_strProxyCredentialsFor; }
+
+    // The user name and password to send to the configured proxy: those entered for its host
+    // and port. For any other proxy, or without a user name, false with both cleared, and the
+    // keychain is not asked.
+    bool GetProxyCredentials(QString* user, QString* password) const;
 
     // Copies the system proxy in: "useProxy", "host" and "port" always; when the system proxy
-    // names a user, also the user name and the password. Does not Save().
+    // names a user, also the user name and the password, kept with that proxy. Credentials kept
+    // for another proxy stay stored but go to none but theirs. Does not Save().
     void SetSystemProxy(const SystemProxyInfo& info, const QString& password);
 
     int getAddOneValue() const { return m_nAddOne; }
@@ -132,7 +146,7 @@ public:
 private:
     void MigrateOlderLayout();
     void ReadKeys();
-    void LoadPassword();
+    void MigratePassword();
     void StorePassword();
 
     QString m_strKeyWord;
@@ -142,7 +156,8 @@ private:
     QString m_strXMLFile;
     QString m_strSourcePath;
     std::unique_ptr<QSettings> m_settings;
-    CKeychain m_keychain;
+    // Asked lazily by the const readers of the password.
+    mutable CKeychain m_keychain;
 
     // The keys' values; their defaults are in the key tables (config.cpp). Carried keys (window,
     // image, edit, translator, language, skin, proxy type) are read at start and written back
@@ -174,6 +189,7 @@ private:
     QString m_strProxyHost;
     QString m_strProxyPort;
     QString m_strProxyUserName;
+    QString m_strProxyCredentialsFor;
     int m_nAddOne = 0;
     int m_nCheckOrigianl = 0;
     int m_nMaxRun = 0;
@@ -183,10 +199,12 @@ private:
     int m_nNotifications = 0;
     int m_nClipboardHint = 0;
 
-    // The proxy password in effect for this run.
-    QString m_strPassword;
+    // The proxy password in effect for this run; valid once m_bPasswordKnown is set (read from
+    // the keychain, taken from an older file, or set during the run).
+    mutable QString m_strPassword;
+    mutable bool m_bPasswordKnown = false;
     // What the keychain holds for the account, as far as this run knows.
-    QString m_strKeychainPassword;
+    mutable QString m_strKeychainPassword;
     // The "password" key to write: an older file's value until the keychain holds the password.
     QString m_strFilePassword;
 };

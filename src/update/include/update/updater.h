@@ -45,8 +45,10 @@ public:
     // The time limit of the next request, in milliseconds.
     void setTimeout(int ms) { m_timeoutMs = ms; }
     // Asked once, on the GUI thread, when the proxy asks for credentials that the proxy record
-    // does not hold; returns false when none are known.
-    using CredentialSource = std::function<bool(QString& strUser, QString& strPassword)>;
+    // does not hold. proxy is the proxy asking (its host and port decide whose credentials may
+    // go to it); strUser holds the record's user name, if any. Returns false when none are known.
+    using CredentialSource =
+        std::function<bool(const QNetworkProxy& proxy, QString& strUser, QString& strPassword)>;
     void setProxyCredentialSource(CredentialSource source);
 
     // Sends the version request; updateInfo is emitted once with the outcome.
