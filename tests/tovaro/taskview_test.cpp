@@ -126,6 +126,7 @@ private slots:
         row.setTitleString(shortTitle);
         QCOMPARE(row.titleLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(row.titleText(), shortTitle);
+        testsupport::Shot(&row, "row-markup-title");
         const QString longTitle = "<h1>Big</h1><a href=\"http://127.0.0.1/\">link</a> " +
                                   QString(60, 'x') + " <i>end</i>";
         row.setTitleString(longTitle);
