@@ -14,6 +14,10 @@ namespace stream {
 
 namespace {
 
+// libxml2 writes some complaints (an encoding it cannot read) to standard error whatever the
+// parse options say; a manifest's faults are reported in words instead.
+void Silent(void*, const char*, ...) {}
+
 struct DocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
@@ -151,6 +155,13 @@ void Inherit(Template& t, const xmlNode* node)
     if (const xmlNode* timeline = Child(element, "SegmentTimeline")) t.timeline = timeline;
 }
 
+// A count or size read as a floating-point number, as an integer; 0 for one that is negative,
+// not finite or beyond 2^53 (no real bit rate or time is).
+uint64_t Whole(double value)
+{
+    return value >= 0 && value <= 9007199254740992.0 ? static_cast<uint64_t>(value) : 0;
+}
+
 // Replaces the identifiers of a template ($RepresentationID$, $Number$, $Time$, $Bandwidth$,
 // with an optional %0Nd width, and $$). False when the template is malformed.
 bool Expand(const std::string& pattern, const std::string& id, uint64_t number, uint64_t time,
@@ -210,8 +221,8 @@ bool HasProtection(const xmlNode* node)
 
 // Reads one representation; an empty why on success.
 void ReadRepresentation(const xmlNode* period, const xmlNode* set, const xmlNode* node,
-                        const std::string& base, double periodSeconds, DashRepresentation& out,
-                        std::string& why)
+                        const std::string& base, double periodSeconds, size_t earlier,
+                        DashRepresentation& out, std::string& why)
 {
     Track& track = out.track;
     track.id = Attr(node, "id");
@@ -226,7 +237,7 @@ void ReadRepresentation(const xmlNode* period, const xmlNode* set, const xmlNode
     track.audioOnly = content == "audio" || mime.compare(0, 6, "audio/") == 0;
     track.container = mime.find("webm") != std::string::npos ? "webm" : "mp4";
     out.drm = HasProtection(set) || HasProtection(node);
-    const uint64_t bandwidth = static_cast<uint64_t>(track.bandwidth);
+    const uint64_t bandwidth = Whole(track.bandwidth);
 
     Template t;
     Inherit(t, period);
@@ -235,7 +246,8 @@ void ReadRepresentation(const xmlNode* period, const xmlNode* set, const xmlNode
 
     auto add = [&](const std::string& address, int64_t first, int64_t last, double duration,
                    bool init) {
-        if (track.segments.size() >= kMaxSegments) {
+        // The cap holds for the whole manifest: every representation's segments count.
+        if (earlier + track.segments.size() >= kMaxSegments) {
             why = "the manifest has more than " + std::to_string(kMaxSegments) + " segments";
             return false;
         }
@@ -285,14 +297,17 @@ void ReadRepresentation(const xmlNode* period, const xmlNode* set, const xmlNode
                     why = "a segment timeline entry has no duration";
                     return;
                 }
-                long long repeat = std::atoll(Attr(s, "r").c_str());
+                long long repeat = std::strtoll(Attr(s, "r").c_str(), nullptr, 10);
                 if (repeat < 0) {
                     // -1: repeat up to the end of the period.
                     if (end <= time) {
                         why = "a segment timeline repeats without an end";
                         return;
                     }
-                    repeat = static_cast<long long>(std::ceil((end - time) / d)) - 1;
+                    const double count = std::ceil((end - time) / d);
+                    repeat = count > static_cast<double>(kMaxSegments)
+                                 ? static_cast<long long>(kMaxSegments) + 1
+                                 : static_cast<long long>(count) - 1;
                 }
                 if (repeat > static_cast<long long>(kMaxSegments)) {
                     why =
@@ -323,8 +338,7 @@ void ReadRepresentation(const xmlNode* period, const xmlNode* set, const xmlNode
                 return;
             }
             for (uint64_t i = 0; i < static_cast<uint64_t>(count); ++i) {
-                const uint64_t time =
-                    t.presentationTimeOffset + static_cast<uint64_t>(i * t.duration);
+                const uint64_t time = t.presentationTimeOffset + Whole(i * t.duration);
                 if (!Expand(t.media, track.id, number + i, time, bandwidth, address)) {
                     why = "a segment template is malformed";
                     return;
@@ -391,6 +405,9 @@ DashManifest ReadDashManifest(const std::string& text, const std::string& url)
         manifest.error = "the manifest is too large";
         return manifest;
     }
+    // The handlers are the calling thread's (libxml2 keeps them per thread).
+    xmlSetGenericErrorFunc(nullptr, Silent);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
     // No network, no entity substitution, no DTD loading; libxml2's default depth limit holds
     // (XML_PARSE_HUGE is not given).
     std::unique_ptr<xmlDoc, DocFree> doc(
@@ -455,6 +472,7 @@ DashManifest ReadDashManifest(const std::string& text, const std::string& url)
     }
     if (manifest.duration <= 0) manifest.duration = periodSeconds;
     const std::string periodBase = Base(mpdBase, period);
+    size_t segments = 0;  // of all representations read so far
 
     for (const xmlNode* set = period->children; set; set = set->next) {
         if (!Is(set, "AdaptationSet")) continue;
@@ -475,7 +493,9 @@ DashManifest ReadDashManifest(const std::string& text, const std::string& url)
                 manifest.representations.clear();
                 return manifest;
             }
-            ReadRepresentation(period, set, node, base, periodSeconds, representation, why);
+            ReadRepresentation(period, set, node, base, periodSeconds, segments, representation,
+                               why);
+            segments += representation.track.segments.size();
             if (!why.empty()) {
                 manifest.error = why;
                 manifest.representations.clear();

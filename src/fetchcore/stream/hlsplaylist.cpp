@@ -52,14 +52,16 @@ bool StartsWith(const std::string& text, const char* prefix)
 bool ByteRange(const std::string& text, int64_t& length, int64_t& offset)
 {
     char* end = nullptr;
+    // Beyond a petabyte no range is real, and sums of such numbers must not overflow.
+    const long long kLargest = 1000000000000000LL;
     const long long n = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || n <= 0) return false;
+    if (end == text.c_str() || n <= 0 || n > kLargest) return false;
     length = n;
     offset = -1;
     if (*end == '@') {
         const char* from = end + 1;
         const long long o = std::strtoll(from, &end, 10);
-        if (end == from || o < 0) return false;
+        if (end == from || o < 0 || o > kLargest) return false;
         offset = o;
     }
     return *end == '\0';
@@ -203,7 +205,14 @@ HlsPlaylist ReadHlsPlaylist(const std::string& text, const std::string& url)
             if (found != attributes.end()) variant.bandwidth = std::atof(found->second.c_str());
             found = attributes.find("RESOLUTION");
             if (found != attributes.end()) {
-                std::sscanf(found->second.c_str(), "%dx%d", &variant.width, &variant.height);
+                // "WIDTHxHEIGHT"; a number beyond any picture is no size.
+                char* end = nullptr;
+                const long width = std::strtol(found->second.c_str(), &end, 10);
+                const long height = *end == 'x' ? std::strtol(end + 1, nullptr, 10) : 0;
+                if (width > 0 && width < 100000 && height > 0 && height < 100000) {
+                    variant.width = static_cast<int>(width);
+                    variant.height = static_cast<int>(height);
+                }
             }
             found = attributes.find("CODECS");
             if (found != attributes.end()) variant.codecs = found->second;

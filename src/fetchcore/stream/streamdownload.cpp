@@ -42,9 +42,16 @@ struct CipherFree {
 
 }  // namespace
 
+std::atomic<int> StreamDownload::s_nDefaultParallel{StreamDownload::kDefaultParallel};
+
 StreamDownload::StreamDownload(const std::string& taskId, void* owner)
-    : m_strTaskID(taskId), m_pOwner(owner)
+    : m_strTaskID(taskId), m_pOwner(owner), m_nParallel(s_nDefaultParallel)
 {
+}
+
+void StreamDownload::SetDefaultParallel(int count)
+{
+    s_nDefaultParallel = std::clamp(count, 1, kMaxParallel);
 }
 
 StreamDownload::~StreamDownload()

@@ -52,8 +52,12 @@ public:
     StreamDownload(const StreamDownload&) = delete;
     StreamDownload& operator=(const StreamDownload&) = delete;
 
-    // Segment requests in flight at most (clamped to 1..kMaxParallel). Set before Download.
+    // Segment requests in flight at most (clamped to 1..kMaxParallel); the process-wide
+    // default until set. Set before Download.
     void SetParallel(int count);
+    // The process-wide default of every later download (clamped to 1..kMaxParallel;
+    // kDefaultParallel until set). Any thread.
+    static void SetDefaultParallel(int count);
     // Header lines sent with every request, checked by the caller (see
     // WebRequest::SetExtraHeaders).
     void SetHeaders(const std::string& lines) { m_strHeaders = lines; }
@@ -77,12 +81,12 @@ public:
     uint64_t ResumedSegments() const { return m_uResumed; }
     uint64_t FetchedSegments() const { return m_uFetched; }
 
-    static const int kMaxParallel = 16;
-    static const int kDefaultParallel = 8;
+    static constexpr int kMaxParallel = 16;
+    static constexpr int kDefaultParallel = 8;
     // Largest segment (or joined range) held in memory; a larger answer fails the download.
-    static const size_t kMaxSegmentBytes = 64 * 1024 * 1024;
+    static constexpr size_t kMaxSegmentBytes = 64 * 1024 * 1024;
     // Adjacent byte ranges are joined into requests of at most this many bytes.
-    static const int64_t kJoinBytes = 4 * 1024 * 1024;
+    static constexpr int64_t kJoinBytes = 4 * 1024 * 1024;
 
 private:
     // One request: segments first..last of a part (one, or several adjacent ranges).
@@ -117,7 +121,8 @@ private:
 
     std::string m_strTaskID;
     void* m_pOwner;
-    int m_nParallel = kDefaultParallel;
+    int m_nParallel;
+    static std::atomic<int> s_nDefaultParallel;
     std::string m_strHeaders;
     System::Net::FileProgressReporter m_pReporter = nullptr;
     bool m_bResumable = false;

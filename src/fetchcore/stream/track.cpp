@@ -1,6 +1,8 @@
 #include "fetchcore/stream/track.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <curl/curl.h>
@@ -41,8 +43,38 @@ std::string Track::Digest() const
     return std::to_string(segments.size()) + "-" + text;
 }
 
+namespace {
+
+// A plain relative path ("seg001.ts", "v/chunk-5.m4s"): only characters an address may carry as
+// they stand, no "." or ".." segment, no query or fragment. Manifests name thousands of these;
+// they are joined to the base's folder without a parse.
+bool PlainRelativePath(const std::string& reference)
+{
+    if (reference.empty() || reference[0] == '/') return false;
+    for (unsigned char c : reference) {
+        if (!(std::isalnum(c) || std::strchr("-._~!$&'()*+,;=:@%/", c) != nullptr)) return false;
+    }
+    // A colon before the first slash would make it an address of its own scheme.
+    const size_t colon = reference.find(':');
+    if (colon != std::string::npos && colon < reference.find('/')) return false;
+    const std::string padded = "/" + reference + "/";
+    return padded.find("/./") == std::string::npos && padded.find("/../") == std::string::npos;
+}
+
+}  // namespace
+
 std::string ResolveUrl(const std::string& base, const std::string& reference)
 {
+    // The base is an address this function produced (absolute http or https); its folder ends
+    // at the last slash before any query or fragment.
+    if (PlainRelativePath(reference) && base.compare(0, 4, "http") == 0) {
+        const size_t scheme = base.find("://");
+        const size_t end = base.find_first_of("?#");
+        const size_t slash = base.rfind('/', end == std::string::npos ? base.size() : end - 1);
+        if (scheme != std::string::npos && slash != std::string::npos && slash > scheme + 2) {
+            return base.substr(0, slash + 1) + reference;
+        }
+    }
     struct UrlFree {
         void operator()(CURLU* url) const { curl_url_cleanup(url); }
     };
