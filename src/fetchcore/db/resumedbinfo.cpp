@@ -4,6 +4,7 @@
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/sqlitedbhelper.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/db/taskheaders.h"
 #include "fetchcore/db/taskvalidator.h"
 #include "fetchcore/support/assertion.h"
 
@@ -46,6 +47,7 @@ int ResumeDBInfo::OpenDataBase(const std::string& path)
     DownloadingTask::InitTable();
     TaskDetail::InitTable();
     TaskValidator::InitTable();
+    TaskHeaders::InitTable();
     return 0;
 }
 

@@ -199,13 +199,38 @@ bool WebRequest::IsWebAddress(const std::string& url)
            (scheme == 5 && ::strncasecmp(url.c_str(), "https", 5) == 0);
 }
 
+std::string WebRequest::GetContentType() const
+{
+    // The header text holds every answer of a followed chain; the last status line starts
+    // the final one.
+    size_t start = 0;
+    for (size_t at = m_strHeader.find("HTTP/"); at != std::string::npos;
+         at = m_strHeader.find("\nHTTP/", at + 1)) {
+        start = at;
+    }
+    const std::string last = m_strHeader.substr(start);
+    return strutil::trim(
+        BoostUtility::SimpleRegularParse(last, "(?i)\nContent-Type:[ ]*(.+)\r\n", 0));
+}
+
+std::string WebRequest::GetEffectiveUrl() const
+{
+    char* effective = nullptr;
+    if (m_pHandle &&
+        curl_easy_getinfo(m_pHandle.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective != nullptr && *effective != '\0') {
+        return effective;
+    }
+    return m_strUrl;
+}
+
 int WebRequest::GetResponse(std::string& body, const std::string& url)
 {
     bool idle = false;
     if (!m_bRunning.compare_exchange_strong(idle, true)) return -1;
     if (!url.empty()) m_strUrl = url;
     m_Mode = GET_INFO_PAGE;
-    m_strHeaders = StandardHeaders();
+    m_strHeaders = RequestHeaders();
     body.clear();
     const int result = Request(m_strUrl, GET_INFO_PAGE, m_strHeaders, std::string());
     int answer = -1;
@@ -225,7 +250,7 @@ int WebRequest::GetRealDownloadUrl(std::string& realUrl, const std::string& url)
     if (!m_bRunning.compare_exchange_strong(idle, true)) return -1;
     if (!url.empty()) m_strUrl = url;
     m_Mode = GET_INFO_HEADER;
-    m_strHeaders = StandardHeaders();
+    m_strHeaders = RequestHeaders();
     realUrl.clear();
     m_uFileSize = 0;
     m_strValidator.clear();
@@ -297,7 +322,7 @@ bool WebRequest::CheckSiteCanResumable(const std::string& url)
     if (!m_bRunning.compare_exchange_strong(idle, true)) return false;
     m_strUrl = url;
     m_Mode = GET_INFO_HEADER;
-    m_strHeaders = StandardHeaders() + "Range: bytes=0-200\r\n";
+    m_strHeaders = RequestHeaders() + "Range: bytes=0-200\r\n";
     Request(m_strUrl, GET_INFO_HEADER, m_strHeaders, std::string());
     int status = m_nHttpStatus;
     if (status != 206 && !m_strHeader.empty()) status = HttpUtility::GetHttpCode(m_strHeader);
@@ -321,7 +346,7 @@ int WebRequest::Blockdownload(const std::string& blockId, BlockProgressHook hook
     // A block with one byte left (start == end) still asks for that byte by range.
     m_bRange = end > 0 && start <= end;
     m_Mode = GET_INFO_BLOCK;
-    m_strHeaders = StandardHeaders();
+    m_strHeaders = RequestHeaders();
     const int started = Threading::Pthread::CreateDetachedPthread(&m_Thread, BlockThread, this);
     if (started != 0) m_bRunning = false;
     return started;
@@ -390,6 +415,25 @@ void WebRequest::TraceAttempt(CURLcode result, long status, int64_t firstByte) c
     curl_easy_getinfo(m_pHandle.get(), CURLINFO_SIZE_DOWNLOAD_T, &bytes);
     myLog.Write("GET %s range %s: %s, %lld bytes", TraceLog::LoggedUrl(m_strCurrentUrl).c_str(),
                 range.c_str(), outcome.c_str(), static_cast<long long>(bytes));
+}
+
+std::string WebRequest::RequestHeaders() const
+{
+    if (m_strExtraHeaders.empty()) return StandardHeaders();
+    const auto has = [this](const char* name) {
+        const size_t length = std::strlen(name);
+        for (size_t at = 0; at < m_strExtraHeaders.size();) {
+            if (::strncasecmp(m_strExtraHeaders.c_str() + at, name, length) == 0) return true;
+            const size_t next = m_strExtraHeaders.find("\r\n", at);
+            if (next == std::string::npos) break;
+            at = next + 2;
+        }
+        return false;
+    };
+    std::string lines;
+    if (!has("Accept:")) lines += std::string(kAccept) + "\r\n";
+    if (!has("User-Agent:")) lines += std::string(kUserAgent) + "\r\n";
+    return lines + m_strExtraHeaders;
 }
 
 bool WebRequest::AttemptSucceeded() const

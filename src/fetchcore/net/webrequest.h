@@ -91,6 +91,12 @@ public:
     // The validator of the answer GetRealDownloadUrl accepted: its strong ETag, else its
     // Last-Modified date, else "" (the server sent none).
     const std::string& GetValidator() const { return m_strValidator; }
+    // After GetResponse or GetRealDownloadUrl: the Content-Type line of the final answer (the
+    // last one of a redirect chain) as the server wrote it; "" when it sent none.
+    std::string GetContentType() const;
+    // After GetResponse: the address the body came from once libcurl followed redirects; the
+    // asked address when there were none or it is unknown.
+    std::string GetEffectiveUrl() const;
     // After a block: the server answered the If-Range request with the whole (other) file.
     bool FileChanged() const { return m_bChanged; }
     // After a block: errno of the write, flush or close of its file that failed; 0 when none.
@@ -107,6 +113,12 @@ public:
     // for a record with a text that fills its field without a terminating zero. A null record
     // is a caller error. Any thread.
     static int SetProxy(const tagProxyParam* proxy);
+
+    // Request header lines ("Name: value\r\n" each) sent with every later operation of this
+    // object, after the standard ones; a User-Agent or Accept line takes the standard one's
+    // place. The caller has checked them (one line each, a token name). They may carry secrets
+    // (a Cookie line): they are never written to the trace. "" sends none.
+    void SetExtraHeaders(const std::string& lines) { m_strExtraHeaders = lines; }
 
     // Attempts per operation (1..999, default 3) and the pause between them (0..5 s, default 1).
     void SetTryCount(int count);
@@ -150,6 +162,8 @@ public:
 private:
     int Request(const std::string& url, tagGetInfoType mode, const std::string& headers,
                 const std::string& filePath);
+    // The standard request lines with the caller's extra lines.
+    std::string RequestHeaders() const;
     bool AttemptSucceeded() const;
     void SleepInterval() const;
     void ApplyProxyIfChanged();
@@ -172,7 +186,8 @@ private:
     std::string m_strUrl;
     std::string m_strCurrentUrl;  // address the running operation fetches (for the trace)
     std::string m_strFilePath;
-    std::string m_strHeaders;  // extra request header lines of the current operation
+    std::string m_strHeaders;       // extra request header lines of the current operation
+    std::string m_strExtraHeaders;  // the caller's lines for every operation (SetExtraHeaders)
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
     bool m_bRange = false;
