@@ -16,6 +16,7 @@
 #include "fetchcore/resolve/formatchoice.h"
 #include "fetchcore/resolve/plantext.h"
 #include "fetchcore/resolve/resolver.h"
+#include "fetchcore/resolve/siteplan.h"
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/strutil.h"
 #include "fetchcore/support/sysutility.h"
@@ -345,24 +346,13 @@ bool RequestDownload::ResolvePlan(resolve::MediaPlan& plan, std::string& reason)
     bool parsed = false;
     if (m_SiteID != WEBSITE_NONE && m_SiteID != WEBSITE_LAST) {
         if (VideoParser* parser = EnsureParser()) {
-            plan.title = parser->Title();
-            if (m_bStop) return false;
-            plan.thumbnailUrl = parser->ImageUrl();
-            if (m_bStop) return false;
-            const std::string videoUrl = parser->DownloadUrl();
-            if (m_bStop) return false;
+            if (!resolve::PlanFromSiteParser(*parser, m_strWebUrl, m_bStop, plan)) return false;
+            if (!plan.formats.empty()) return true;
             parsed = true;
-            if (!videoUrl.empty()) {
-                resolve::MediaStream video;
-                video.id = "0";
-                video.url = videoUrl;
-                plan.formats.push_back(video);
-                return true;
-            }
         }
     }
 
-    reason = parsed ? "no video found on the page" : "unsupported site";
+    reason.clear();
     if (m_RunResolver.nMode != RESOLVER_NONE && resolve::IsHttpAddress(m_strWebUrl)) {
         resolve::MediaPlan resolved;
         if (EnsureResolver()->Resolve(m_strWebUrl, resolved, reason)) {
@@ -371,7 +361,9 @@ bool RequestDownload::ResolvePlan(resolve::MediaPlan& plan, std::string& reason)
         }
         if (m_bStop) return false;
     }
-    // What the site's parser found still names the task and shows its picture.
+    // A site of the table fails as it always did, and what its parser found still names the
+    // task and shows its picture.
+    if (parsed) reason.clear();
     return parsed;
 }
 
@@ -400,7 +392,9 @@ void RequestDownload::FreshPath()
     if (!plan.title.empty()) ReportText(DOWNLOAD_STATE_TITLE, plan.title);
     if (m_nDownloadMode >= 0 && choice.streams.empty()) {
         m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
-        m_strFailReason = plan.formats.empty() && !reason.empty() ? reason : choice.reason;
+        // The site table's own failure carries no words, as it never did.
+        if (plan.source != resolve::PlanSource::SiteTable)
+            m_strFailReason = plan.formats.empty() && !reason.empty() ? reason : choice.reason;
         return;
     }
 
