@@ -10,8 +10,8 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libboost-regex-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the resolver's JSON reader, AES-128 segments, translations
-  nlohmann-json3-dev libssl-dev qt6-tools-dev qt6-l10n-tools
+  # the resolver's JSON reader, AES-128 segments, DASH manifests, translations
+  nlohmann-json3-dev libssl-dev libxml2-dev qt6-tools-dev qt6-l10n-tools
   # run; yt-dlp is optional at run time (the resolver uses it when present)
   qt6-qpa-plugins yt-dlp
   # tests: fixture server, media fixtures, keychain, fuzzing and sanitizers with clang

@@ -11,6 +11,7 @@
 #include "jobs/downlock.h"
 #include "jobs/historywriter.h"
 #include "jobs/naming.h"
+#include "jobs/streammerge.h"
 #include "jobs/threadtask.h"
 
 namespace {
@@ -51,6 +52,7 @@ CDown::Locked::~Locked()
 CDown::CDown(tagDownInfo* pDownInfo, void* pOwner)
     : m_pOwner(pOwner),
       m_pfnStateCallback(pDownInfo->pfnStateCallback),
+      m_pfnCopyStreams(pDownInfo->pfnCopyStreams),
       m_strHistoryFile(pDownInfo->strHistoryFile),
       m_strDataPath(pDownInfo->strDataPath),
       m_pHistory(std::make_unique<CXMLHistory>()),
@@ -695,8 +697,9 @@ int CDown::StateCallback(void* pContext, const char* szTaskID, tagDownloadStateC
     QString reason;
     bool stale = false;
     ++t_nInCallback;
+    QString finished;
     if (code == DOWNLOAD_STATE_DOWNLOAD_SUCCESS) {
-        relayed = self->OnDownloadSuccess(key, p, reason, stale);
+        relayed = self->OnDownloadSuccess(key, p, reason, stale, finished);
     } else {
         Locked locked(*self);
         stale = self->m_releasing.contains(key);
@@ -708,7 +711,14 @@ int CDown::StateCallback(void* pContext, const char* szTaskID, tagDownloadStateC
     if (stale) return code;
     // Relayed outside the lock: the receiver may block on its own thread's work.
     if (!self->m_pOwner || !self->m_pfnStateCallback) return relayed;
-    if (relayed == code) return self->m_pfnStateCallback(self->m_pOwner, id, code, payload);
+    if (relayed == code && finished.isEmpty())
+        return self->m_pfnStateCallback(self->m_pOwner, id, code, payload);
+    if (relayed == code) {
+        // Merged stream parts: the file the task ended with is the merged one.
+        const QByteArray file = finished.toUtf8();
+        const tagStatePayload done{0, static_cast<int32_t>(file.size()), file.constData()};
+        return self->m_pfnStateCallback(self->m_pOwner, id, code, &done);
+    }
     // A download whose placing failed ends as failed, with the reason as its text.
     const QByteArray text = reason.toUtf8();
     const tagStatePayload failure{0, static_cast<int32_t>(text.size()), text.constData()};
@@ -716,8 +726,22 @@ int CDown::StateCallback(void* pContext, const char* szTaskID, tagDownloadStateC
 }
 
 int CDown::OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason,
-                             bool& stale)
+                             bool& stale, QString& finished)
 {
+    // A stream download ends in part files: they become one file first, without the lock
+    // (a merge reads and writes the whole download).
+    const QString text = payloadText(payload);
+    if (streammerge::IsPartFile(text)) {
+        finished = streammerge::MergeStreamParts(text, m_pfnCopyStreams, reason);
+        if (finished.isEmpty()) {
+            Locked locked(*this);
+            stale = m_releasing.contains(key);
+            if (stale) return DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
+            DownloadUnlock(key, false);
+            SaveHistorySoon();
+            return DOWNLOAD_STATE_DOWNLOAD_FAIL;
+        }
+    }
     CopyPlan plan;
     bool copy = false;
     {
@@ -728,7 +752,12 @@ int CDown::OnDownloadSuccess(const QString& key, const tagStatePayload* payload,
             record->dtDownLoadFinishTime = QDateTime::currentDateTime();
             // A resumed task with nothing left to fetch ends without code 3; the file is
             // then known only from this code.
-            if (record->strFileName.isEmpty()) record->strFileName = payloadText(payload);
+            if (record->strFileName.isEmpty()) record->strFileName = text;
+            if (!finished.isEmpty()) {
+                if (record->strSaveAsFileName == record->strFileName)
+                    record->strSaveAsFileName = finished;
+                record->strFileName = finished;
+            }
         }
         copy = PlanCopy(key, plan);
     }

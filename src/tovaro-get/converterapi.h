@@ -18,6 +18,9 @@ struct ConverterApi {
     int (*convert)(void* converter, const tagConvertInfo* info, int* fileId, int* workId);
     void (*close)(void* converter);
     const char* (*errorText)(int code);  // the engine's text for a negative code
+    // MdesCopyStreams: merges a stream download's part files (StreamCopyFunc of jobs/down.h).
+    int (*copyStreams)(const char* const* inputs, int count, const char* outputStem,
+                       char* outputPath, int outputSize);
 };
 
 // The name of the one exported symbol: a function returning a const ConverterApi*.
@@ -25,4 +28,11 @@ constexpr const char kConverterApiSymbol[] = "TovaroGetConverterApi";
 constexpr const char kConverterModule[] = "tovaro-get-convert.so";
 
 // Loads the module from beside the program (or ../lib/tovaro/); null with why on failure.
+// Any thread.
 const ConverterApi* LoadConverterApi(std::string& error);
+
+// The stream merge of a page run: loads the module on its first call (so a run that fetches
+// no stream never loads the media libraries) and calls its copyStreams; -3 (the engine's
+// general failure) when the module cannot be loaded.
+int CopyStreamsOnDemand(const char* const* inputs, int count, const char* outputStem,
+                        char* outputPath, int outputSize);

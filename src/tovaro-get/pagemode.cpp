@@ -364,6 +364,7 @@ int RunPageMode(const Options& options, const PageHost& host)
 
     tagDownInfo info;
     info.pfnStateCallback = &CEventBridge::DownStateCallback;
+    info.pfnCopyStreams = &CopyStreamsOnDemand;
     info.strHistoryFile = history;
     info.strDataPath = data;
     info.nMaxDownload = options.nMax;

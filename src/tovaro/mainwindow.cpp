@@ -41,6 +41,7 @@
 #include "splashdlg.h"
 #include "taskwidget.h"
 #include "transcode/convert.h"
+#include "veska/mdes.h"
 #include "welcomewidget.h"
 #include "wtreeitem.h"
 
@@ -112,6 +113,7 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
 
     m_pInfo = new tagDownInfo;
     m_pInfo->pfnStateCallback = &COlvexYoutubeConverter::Download_RecvStateCallback;
+    m_pInfo->pfnCopyStreams = &MdesCopyStreams;  // merges stream downloads' parts
     m_pInfo->strHistoryFile = g_Config->GetXMLFile();
     m_pInfo->strDataPath = g_Config->GetSourceFile();
     m_pInfo->strAppDataPath = g_appdatePath;

@@ -1,14 +1,19 @@
 // The exported C surface: each function checks the handle and hands over to the Timeline.
 #include "veska/mdes.h"
 
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
 #include "veska/errors.h"
+#include "veska/streamcopy.h"
 #include "veska/timeline.h"
 
 namespace {
@@ -102,4 +107,25 @@ int MdesResume(void* timeline, int workId)
 int MdesSkip(void* timeline, int workId)
 {
     return timeline ? AsTimeline(timeline)->Skip(workId) : -MDES_ERR_INVALID_PARAM;
+}
+
+int MdesCopyStreams(const char* const* inputs, int count, const char* outputStem, char* outputPath,
+                    int outputSize)
+{
+    if (!inputs || count < 1 || count > 4 || !outputStem || !outputPath || outputSize < 1)
+        return -MDES_ERR_INVALID_PARAM;
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) {
+        if (!inputs[i]) return -MDES_ERR_INVALID_PARAM;
+        files.emplace_back(inputs[i]);
+    }
+    std::string path;
+    const int result = veska::CopyStreams(files, outputStem, path);
+    if (result < 0) return result;
+    if (path.size() >= static_cast<size_t>(outputSize)) {
+        std::remove(path.c_str());
+        return -MDES_ERR_INVALID_PARAM;
+    }
+    std::memcpy(outputPath, path.c_str(), path.size() + 1);
+    return 0;
 }

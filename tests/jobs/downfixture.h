@@ -38,6 +38,7 @@ protected:
         info.strHistoryFile = history;
         info.strDataPath = dir.path();
         info.nMaxDownload = max;
+        info.pfnCopyStreams = copier;
         down = std::make_unique<CDown>(&info, this);
         return *down;
     }
@@ -68,6 +69,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<CDown> down;
+    StreamCopyFunc copier = nullptr;  // the merge of stream parts make() gives CDown
 
 private:
     static int relay(void* owner, const char* key, int code, const void* payload)

@@ -3,6 +3,7 @@
 #include "fetchcore/db/downloaddb.h"
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/sqlitedbhelper.h"
+#include "fetchcore/db/streamprogress.h"
 #include "fetchcore/db/taskdetail.h"
 #include "fetchcore/db/taskheaders.h"
 #include "fetchcore/db/taskvalidator.h"
@@ -47,6 +48,7 @@ int ResumeDBInfo::OpenDataBase(const std::string& path)
     DownloadingTask::InitTable();
     TaskDetail::InitTable();
     TaskValidator::InitTable();
+    StreamProgress::InitTable();
     TaskHeaders::InitTable();
     return 0;
 }

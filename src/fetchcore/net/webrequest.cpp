@@ -48,11 +48,6 @@ struct SlistFree {
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
-std::string StandardHeaders()
-{
-    return std::string(kAccept) + "\r\n" + kUserAgent + "\r\n";
-}
-
 // Lock/unlock pairing for Threading::Mutex.
 class ProxyLock {
 public:
@@ -222,6 +217,55 @@ std::string WebRequest::GetEffectiveUrl() const
         return effective;
     }
     return m_strUrl;
+}
+
+std::string WebRequest::RequestHeaders() const
+{
+    bool agent = false, accept = false;
+    for (size_t at = 0; at < m_strExtraHeaders.size();) {
+        const char* line = m_strExtraHeaders.c_str() + at;
+        const size_t left = m_strExtraHeaders.size() - at;
+        agent = agent || StartsWithNoCase(line, left, "User-Agent:");
+        accept = accept || StartsWithNoCase(line, left, "Accept:");
+        const size_t next = m_strExtraHeaders.find("\r\n", at);
+        if (next == std::string::npos) break;
+        at = next + 2;
+    }
+    std::string lines;
+    if (!accept) lines += std::string(kAccept) + "\r\n";
+    if (!agent) lines += std::string(kUserAgent) + "\r\n";
+    return lines + m_strExtraHeaders;
+}
+
+int WebRequest::GetSegment(std::string& body, const std::string& url, int64_t first, int64_t length,
+                           size_t maxBytes)
+{
+    bool idle = false;
+    if (!m_bRunning.compare_exchange_strong(idle, true)) return -1;
+    if (!url.empty()) m_strUrl = url;
+    m_Mode = GET_INFO_PAGE;
+    m_strHeaders = RequestHeaders();
+    if (first >= 0) {
+        m_strHeaders += "Range: bytes=" + std::to_string(first) + "-" +
+                        std::to_string(first + length - 1) + "\r\n";
+    }
+    m_bSegment = true;
+    m_nWantFirst = first;
+    m_nWantLength = first >= 0 ? length : 0;
+    m_uBodyCap = maxBytes;
+    body.clear();
+    const int result = Request(m_strUrl, GET_INFO_PAGE, m_strHeaders, std::string());
+    m_bSegment = false;
+    m_nWantFirst = -1;
+    m_uBodyCap = kMaxAnswerBytes;
+    int answer = -1;
+    if (result == 1) {
+        body.swap(m_strBody);
+        answer = 1;
+    }
+    m_strBody.clear();
+    m_bRunning = false;
+    return answer;
 }
 
 int WebRequest::GetResponse(std::string& body, const std::string& url)
@@ -417,25 +461,6 @@ void WebRequest::TraceAttempt(CURLcode result, long status, int64_t firstByte) c
                 range.c_str(), outcome.c_str(), static_cast<long long>(bytes));
 }
 
-std::string WebRequest::RequestHeaders() const
-{
-    if (m_strExtraHeaders.empty()) return StandardHeaders();
-    const auto has = [this](const char* name) {
-        const size_t length = std::strlen(name);
-        for (size_t at = 0; at < m_strExtraHeaders.size();) {
-            if (::strncasecmp(m_strExtraHeaders.c_str() + at, name, length) == 0) return true;
-            const size_t next = m_strExtraHeaders.find("\r\n", at);
-            if (next == std::string::npos) break;
-            at = next + 2;
-        }
-        return false;
-    };
-    std::string lines;
-    if (!has("Accept:")) lines += std::string(kAccept) + "\r\n";
-    if (!has("User-Agent:")) lines += std::string(kUserAgent) + "\r\n";
-    return lines + m_strExtraHeaders;
-}
-
 bool WebRequest::AttemptSucceeded() const
 {
     const int result = m_nLastResult;
@@ -447,6 +472,12 @@ bool WebRequest::AttemptSucceeded() const
         if (m_bRange) return status == 206 && !m_bRejected && m_nStart > m_nEnd;
         if (m_bRejected || result != CURLE_OK) return false;
         return status == 200 || status == 206;
+    }
+    if (m_bSegment) {
+        if (result != CURLE_OK || m_bTooLarge) return false;
+        if (m_nWantFirst < 0) return status == 200;
+        return status == 206 && m_nContentRangeFirst == m_nWantFirst &&
+               static_cast<int64_t>(m_strBody.size()) == m_nWantLength;
     }
     if (result == CURLE_OK && (status == 200 || status == 206)) return true;
     if (m_Mode == GET_INFO_HEADER && status == 200 &&
@@ -503,7 +534,9 @@ int WebRequest::Request(const std::string& url, tagGetInfoType mode, const std::
         m_strBody.clear();
         curl_easy_setopt(m_pHandle.get(), CURLOPT_WRITEFUNCTION, BodyCallback);
         curl_easy_setopt(m_pHandle.get(), CURLOPT_FOLLOWLOCATION, mode == GET_INFO_PAGE ? 1L : 0L);
-        curl_easy_setopt(m_pHandle.get(), CURLOPT_TIMEOUT, static_cast<long>(m_nTimeout));
+        // A segment may be long on a slow line; the stall limit ends it when nothing arrives.
+        curl_easy_setopt(m_pHandle.get(), CURLOPT_TIMEOUT,
+                         m_bSegment ? 0L : static_cast<long>(m_nTimeout));
     }
     curl_easy_setopt(m_pHandle.get(), CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_pHandle.get(), CURLOPT_CONNECTTIMEOUT, 15L);
@@ -689,7 +722,7 @@ size_t WebRequest::BodyCallback(char* data, size_t size, size_t count, void* req
         return 0;
     }
     // A page is text for the parsers; an endless or huge answer must not take the memory.
-    if (self->m_strBody.size() + length > kMaxAnswerBytes) {
+    if (self->m_strBody.size() + length > self->m_uBodyCap) {
         self->m_bTooLarge = true;
         return 0;
     }

@@ -58,6 +58,22 @@ public:
     // kMaxAnswerBytes (fetched once, not retried). Status and result stay readable.
     int GetResponse(std::string& body, const std::string& url);
 
+    // Fetches one segment of a stream into body, synchronously: bytes first..first+length-1 of
+    // url by range, or the whole body when first < 0. Redirects are followed; the retries and
+    // the stall limit are those of every operation, without the page's overall time limit. An
+    // attempt is complete only when a range is answered 206 from its first byte with exactly
+    // length bytes, or a whole body 200 with every byte its Content-Length named; a short,
+    // shifted or wrong answer is asked again. An answer beyond maxBytes fails at once.
+    // 1, or -1 with body cleared; also when busy.
+    int GetSegment(std::string& body, const std::string& url, int64_t first, int64_t length,
+                   size_t maxBytes);
+
+    // Request header lines ("Name: value\r\n" each) sent with every later operation of this
+    // object, after the standard ones; a User-Agent or Accept line takes the standard one's
+    // place. The caller has checked them (one line each, a token name). They may carry secrets
+    // (a Cookie line): they are never written to the trace. "" sends none.
+    void SetExtraHeaders(const std::string& lines) { m_strExtraHeaders = lines; }
+
     // Follows 301/302 answers by their Location line, at most kMaxRedirectRounds rounds, to a
     // 200 answer with a Content-Length line: 1 with realUrl set and the size in GetFileSize
     // (0 when the length is not a number) and its validator in GetValidator. -1 otherwise,
@@ -114,12 +130,6 @@ public:
     // is a caller error. Any thread.
     static int SetProxy(const tagProxyParam* proxy);
 
-    // Request header lines ("Name: value\r\n" each) sent with every later operation of this
-    // object, after the standard ones; a User-Agent or Accept line takes the standard one's
-    // place. The caller has checked them (one line each, a token name). They may carry secrets
-    // (a Cookie line): they are never written to the trace. "" sends none.
-    void SetExtraHeaders(const std::string& lines) { m_strExtraHeaders = lines; }
-
     // Attempts per operation (1..999, default 3) and the pause between them (0..5 s, default 1).
     void SetTryCount(int count);
     void SetInterval(int seconds);
@@ -162,8 +172,6 @@ public:
 private:
     int Request(const std::string& url, tagGetInfoType mode, const std::string& headers,
                 const std::string& filePath);
-    // The standard request lines with the caller's extra lines.
-    std::string RequestHeaders() const;
     bool AttemptSucceeded() const;
     void SleepInterval() const;
     void ApplyProxyIfChanged();
@@ -186,8 +194,14 @@ private:
     std::string m_strUrl;
     std::string m_strCurrentUrl;  // address the running operation fetches (for the trace)
     std::string m_strFilePath;
-    std::string m_strHeaders;       // extra request header lines of the current operation
+    std::string m_strHeaders;  // extra request header lines of the current operation
+    // The standard request lines with the caller's extra lines.
+    std::string RequestHeaders() const;
     std::string m_strExtraHeaders;  // the caller's lines for every operation (SetExtraHeaders)
+    bool m_bSegment = false;        // the page operation fetches a segment (GetSegment)
+    int64_t m_nWantFirst = -1;      // the segment's first byte; -1 the whole body
+    int64_t m_nWantLength = 0;      // the segment's length when ranged
+    size_t m_uBodyCap = kMaxAnswerBytes;  // largest body kept by this page operation
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
     bool m_bRange = false;

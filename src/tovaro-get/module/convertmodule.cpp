@@ -3,6 +3,7 @@
 #include "tovaro-get/converterapi.h"
 #include "transcode/convert.h"
 #include "veska/errors.h"
+#include "veska/mdes.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ const char* ErrorText(int code)
     return MdesGetErrorText(code);
 }
 
-const ConverterApi kApi = {&Open, &Convert, &Close, &ErrorText};
+const ConverterApi kApi = {&Open, &Convert, &Close, &ErrorText, &MdesCopyStreams};
 
 }  // namespace
 

@@ -36,6 +36,10 @@ using tagProxyParam = ::tagProxyParam;
 // The main program's event receiver: (owner, task key as NUL-terminated 8-bit text, engine
 // state code, the engine's payload: null or a tagStatePayload). Called on engine threads.
 typedef int (*DownStateCallback)(void* pOwner, const char* szKey, int nCode, const void* payload);
+// The media engine's stream copy (MdesCopyStreams of libveska, which the task manager does not
+// link): merges a stream download's part files into one file. Called on an engine thread.
+typedef int (*StreamCopyFunc)(const char* const* inputs, int count, const char* outputStem,
+                              char* outputPath, int outputSize);
 
 // The start record, read once by the constructor.
 struct tagDownInfo {
@@ -44,6 +48,9 @@ struct tagDownInfo {
     QString strDataPath;       // the engine's folder: resume database and downloaded files
     QString strAppDataPath;    // not read by CDown
     int32_t nMaxDownload = 0;  // downloads at the same time
+    // Merges stream downloads (docs/formats/media-plan.md); null: such a download fails with
+    // the reason in words.
+    StreamCopyFunc pfnCopyStreams = nullptr;
 };
 
 // One occupied download slot.
@@ -195,11 +202,12 @@ private:
                            const QString& ext) const;
     // FreeOutputName in the record's output folder for its base name (the key when none).
     QString OutputNameFor(const CXMLInfo* record, const QString& ext) const;
-    // The engine's code 4 handled around an unlocked copy; returns the code to relay (7 when
-    // the copy failed, with reason holding why).
+    // The engine's code 4 handled around an unlocked merge of stream parts and copy; returns
+    // the code to relay (7 when the merge or the copy failed, with reason holding why).
     // stale: the key's request was released before or during the copy (see m_releasing).
+    // finished: the merged file when the download ended in stream parts, else "".
     int OnDownloadSuccess(const QString& key, const tagStatePayload* payload, QString& reason,
-                          bool& stale);
+                          bool& stale, QString& finished);
 
     bool DownloadLock(const QString& key);
     bool DownloadUnlock(const QString& key, bool bStop);
@@ -232,6 +240,7 @@ private:
 
     void* m_pOwner;
     DownStateCallback m_pfnStateCallback;
+    StreamCopyFunc m_pfnCopyStreams;  // set once by the constructor
     bool m_bEngineReady = false;
     int m_nProxySet = 0;
     QString m_strHistoryFile;  // set once by the constructor

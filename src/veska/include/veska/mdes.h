@@ -144,4 +144,13 @@ VESKA_EXPORT int MdesSuspend(void* timeline, int workId);
 VESKA_EXPORT int MdesResume(void* timeline, int workId);
 VESKA_EXPORT int MdesSkip(void* timeline, int workId);
 
+// Copies the streams of up to four local files (a stream download's part files: the pictures
+// first, then a separate sound) into one new file without re-encoding: the first video and the
+// last audio stream found. The output is outputStem + ".mp4" when both codecs fit MP4 (index in
+// front), else outputStem + ".mkv"; it appears only when complete, and an existing file of
+// that name is never replaced. Synchronous. 0 with the output's path in outputPath (of
+// outputSize bytes), or a negative engine code.
+VESKA_EXPORT int MdesCopyStreams(const char* const* inputs, int count, const char* outputStem,
+                                 char* outputPath, int outputSize);
+
 }  // extern "C"
