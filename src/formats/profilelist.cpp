@@ -1,8 +1,12 @@
 #include "formats/profilelist.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -133,4 +137,76 @@ const tagProfileEntry* CProfileList::find(const QString& name) const
             entry.desc.pspTitle.compare(name, Qt::CaseInsensitive) == 0)
             return &entry;
     return nullptr;
+}
+
+bool CProfileList::Save(const QString& path, const QList<tagProfileEntry>& entries, QString* error)
+{
+    QByteArray bytes;
+    QXmlStreamWriter w(&bytes);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("profiles"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    const auto number = [&](const char* field, qint64 value) {
+        w.writeTextElement(QLatin1String(field), QString::number(value));
+    };
+    const auto real = [&](const char* field, float value) {
+        w.writeTextElement(QLatin1String(field), QString::number(double(value), 'g', 9));
+    };
+    const auto flag = [&](const char* field, bool value) {
+        w.writeTextElement(QLatin1String(field),
+                           value ? QStringLiteral("true") : QStringLiteral("false"));
+    };
+    for (const tagProfileEntry& entry : entries) {
+        const Profile_Desc& d = entry.desc;
+        w.writeStartElement(QStringLiteral("profile"));
+        w.writeAttribute(QStringLiteral("name"), entry.strName);
+        number("kindID", d.kindID);
+        number("fileTypeID", d.fileTypeID);
+        w.writeTextElement(QStringLiteral("fileTypeExt"), d.fileTypeExt);
+        w.writeTextElement(QStringLiteral("outFormat"), d.outFormat);
+        flag("includeVideo", d.includeVideo);
+        number("vCodecID", d.vCodecID);
+        number("vCodecFcc", d.vCodecFcc);
+        number("vCodecLevelHigh", d.vCodecLevelHigh);
+        number("vCodecLevel", d.vCodecLevel);
+        number("vQuality", d.vQuality);
+        number("aQuality", d.aQuality);
+        number("vBitRate", d.vBitRate);
+        flag("userOrginalSize", d.userOrginalSize);
+        number("vSize_Width", d.vSize_Width);
+        number("vSize_Height", d.vSize_Height);
+        real("vFps", d.vFps);
+        real("vAspect", d.vAspect);
+        flag("interlaced", d.interlaced);
+        number("mplex", d.mplex);
+        flag("includeAudio", d.includeAudio);
+        number("aCodecID", d.aCodecID);
+        number("aBitRate", d.aBitRate);
+        number("aSampleRate", d.aSampleRate);
+        number("aChannels", d.aChannels);
+        number("aVolume", d.aVolume);
+        w.writeTextElement(QStringLiteral("pspTitle"), d.pspTitle);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return fail(QStringLiteral("cannot make the folder of %1").arg(path));
+    QSaveFile file(path);
+    // Unbuffered: a write that fails (a full disk) fails here, before the commit, and the old
+    // file stays.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!file.commit()) return fail(file.errorString());
+    return true;
 }

@@ -155,16 +155,15 @@ void CPlayWidget::initData()
 
 void CPlayWidget::connectStolToSignals()
 {
-    connect(m_pPlayBtn, SIGNAL(clicked()), this, SLOT(playEvent()));
-    connect(m_pPauseBtn, SIGNAL(clicked()), this, SLOT(pauseEvent()));
-    connect(m_pStopBtn, SIGNAL(clicked()), this, SLOT(stopEvent()));
-    connect(m_pPosSlider, SIGNAL(sliderPressed()), this, SLOT(sliderPressedControl()));
-    connect(m_pPosSlider, SIGNAL(sliderReleased()), this, SLOT(sliderReleasedControl()));
-    connect(m_pPosSlider, SIGNAL(valueChanged(int)), this, SLOT(sliderChangedControl(int)));
-    connect(m_pVolumeSlider, SIGNAL(valueChanged(int)), this, SLOT(playVolumeMove(int)));
-    connect(m_pVolumeToggle, SIGNAL(SendVolumeOption(bool)), this, SLOT(volumeControl(bool)));
-    connect(this, SIGNAL(updatePalyWindowUI(long long, int)), this,
-            SLOT(updatePalyWindowUIFun(long long, int)));
+    connect(m_pPlayBtn, &CButton::clicked, this, &CPlayWidget::playEvent);
+    connect(m_pPauseBtn, &CButton::clicked, this, &CPlayWidget::pauseEvent);
+    connect(m_pStopBtn, &CButton::clicked, this, &CPlayWidget::stopEvent);
+    connect(m_pPosSlider, &CSlider::sliderPressed, this, &CPlayWidget::sliderPressedControl);
+    connect(m_pPosSlider, &CSlider::sliderReleased, this, &CPlayWidget::sliderReleasedControl);
+    connect(m_pPosSlider, &CSlider::valueChanged, this, &CPlayWidget::sliderChangedControl);
+    connect(m_pVolumeSlider, &CSlider::valueChanged, this, &CPlayWidget::playVolumeMove);
+    connect(m_pVolumeToggle, &CLabelVolume::SendVolumeOption, this, &CPlayWidget::volumeControl);
+    connect(this, &CPlayWidget::updatePalyWindowUI, this, &CPlayWidget::playerEvent);
 }
 
 void CPlayWidget::showPlaying()
@@ -213,6 +212,7 @@ int CPlayWidget::stopEvent()
     AssertGuiThread();
     const int r = m_pOrvel->Stop();
     if (r < 0) return r;
+    playerEnded();
     showStopped();
     m_pVideoWnd->Clear();
     return r;
@@ -222,7 +222,9 @@ void CPlayWidget::playAgain(QString file)
 {
     AssertGuiThread();
     m_strPath = file;
-    if (m_pOrvel->RePlay(file) >= 0) {
+    const int r = m_pOrvel->RePlay(file);
+    playerEnded();
+    if (r >= 0) {
         m_pOrvel->ChangeVolume(m_pVolumeToggle->isVolumeOpen() ? m_pVolumeSlider->GetValue() : 0);
         m_pTicker->setText(GetFileBaseName(file));
         showPlaying();
@@ -270,7 +272,13 @@ void CPlayWidget::updatePalyWindowFun(tagMdesEvent* event)
         kind = 1;
     else if (kind == 5 || kind == 7)
         kind = 3;
-    emit updatePalyWindowUI(static_cast<long long>(event->nPosition), kind);
+    emit updatePalyWindowUI(static_cast<long long>(event->nPosition), kind, m_player.load());
+}
+
+void CPlayWidget::playerEvent(long long llTime, int iVeska, int player)
+{
+    if (player != m_player.load()) return;  // from a player that has been ended
+    updatePalyWindowUIFun(llTime, iVeska);
 }
 
 void CPlayWidget::updatePalyWindowUIFun(long long llTime, int iVeska)
@@ -292,7 +300,9 @@ void CPlayWidget::updatePalyWindowUIFun(long long llTime, int iVeska)
     GetTimeString(static_cast<long>(llTime), elapsed, false);
     GetTimeString(static_cast<long>(duration), total, false);
     m_pTimeLabel->setText(elapsed + QStringLiteral(" / ") + total);
-    m_pPosSlider->SetValue(static_cast<int>(llTime * kSliderEnd / duration));
+    // The pointer dragging the handle decides where it is until it lets go.
+    if (!m_pPosSlider->IsDragging())
+        m_pPosSlider->SetValue(static_cast<int>(llTime * kSliderEnd / duration));
 }
 
 void CPlayWidget::GetTimeString(long milliseconds, QString& out, bool withMilliseconds)

@@ -79,6 +79,8 @@ CMessageBox::CMessageBox(const QString& title, const QString& text, bool showChe
     }
 
     m_pText = new QLabel(text, this);
+    // The texts name titles, files and addresses from outside: never read as markup.
+    m_pText->setTextFormat(Qt::PlainText);
     m_pText->setFixedWidth(260);
     m_pText->setWordWrap(true);
 

@@ -85,6 +85,9 @@ QRect CSlider::handleRect() const
 
 void CSlider::SetState(State state)
 {
+    // A disabled slider takes no drag: one under way ends here, so the pointer's later moves
+    // (the release may never reach a disabled slider's drag) change nothing.
+    if (state == Disabled) m_bDragging = false;
     m_state = state;
     update();
 }
@@ -137,9 +140,10 @@ void CSlider::mouseMoveEvent(QMouseEvent* event)
 
 void CSlider::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_state != Disabled) {
+    if (event->button() == Qt::LeftButton) {
         m_bDragging = false;
-        setState(handleRect().contains(event->position().toPoint()) ? Hover : Normal);
+        if (m_state != Disabled)
+            setState(handleRect().contains(event->position().toPoint()) ? Hover : Normal);
     }
     emit sliderReleased();
     QWidget::mouseReleaseEvent(event);

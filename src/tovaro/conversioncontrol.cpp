@@ -333,7 +333,7 @@ void COlvexYoutubeConverter::backProcess(int iFileId, int iWorkId)
     }
     if (!row) return;
     row->SetWorkID(iWorkId);
-    row->setItemState(TS_CONVERTING);
+    m_taskWidget->setItemState(row, TS_CONVERTING, false);
     g_convetList.append({row->getMD5(), iFileId, iWorkId});
 }
 

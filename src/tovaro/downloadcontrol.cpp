@@ -219,7 +219,6 @@ void COlvexYoutubeConverter::updateImgMapUI(QString key)
     const QString path = m_pDown->getImagePath(record);
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     m_taskWidget->setVideoImage(row, path);
-    row->setImgPath(path);
 }
 
 void COlvexYoutubeConverter::updateSpeedUi(QString key, double speed)
@@ -448,10 +447,15 @@ void COlvexYoutubeConverter::DownloadItemDelete(CWTreeItem* row)
 {
     if (!row) return;
     if (g_Config->getCheckShow() == 1) {
+        // The question runs an event loop, in which the row may go (a conversion that ends
+        // moves its task into the library): the row is found again by its key afterwards.
+        const QString key = row->getMD5();
         CMessageBox box(
             g_strTitle, tr("Are you sure you want to remove the selected task from the list?"),
             true, CMessageBox::IconInformation, CMessageBox::ButtonsNoYesDontShow, true, this);
         if (box.show() != CMessageBox::IDYES) return;
+        row = getTreeItem(key);
+        if (!row) return;
     }
     const int index = m_taskWidget->indexOf(row);
     removeTaskEverywhere(row, NextWaiting::Starts);
@@ -468,12 +472,15 @@ void COlvexYoutubeConverter::DownloadItemDelete(CWTreeItem* row)
 
 void COlvexYoutubeConverter::btnTaskDelete()
 {
-    const QList<CWTreeItem*> rows = m_taskWidget->selectedItems();
-    if (rows.isEmpty()) return;
+    // Keys, not rows: a row may go while the question is open (see DownloadItemDelete).
+    QStringList keys;
+    for (CWTreeItem* row : m_taskWidget->selectedItems()) keys << row->getMD5();
+    if (keys.isEmpty()) return;
     CMessageBox box(g_strTitle, tr("Do you want to delete the selected item(s)?"), false,
                     CMessageBox::IconInformation, CMessageBox::ButtonsNoYes, false, this);
     if (box.show() != CMessageBox::IDYES) return;
-    for (CWTreeItem* row : rows) removeTaskEverywhere(row, NextWaiting::Starts);
+    for (const QString& key : keys)
+        if (CWTreeItem* row = getTreeItem(key)) removeTaskEverywhere(row, NextWaiting::Starts);
     m_pDown->SaveHistorySoon();
     applyListStyle();
     if (m_taskWidget->count() == 0) ShowTask2();
@@ -533,27 +540,16 @@ void COlvexYoutubeConverter::downloadItemQueue()
 
 namespace {
 
-// Moves the row by delta places; the task manager's order is not changed.
-void moveRow(CTaskWidget* tasks, COlvexYoutubeConverter* window, int delta)
+// Moves the current row, whole, by delta places; the task manager's order is not changed.
+void moveRow(CTaskWidget* tasks, int delta)
 {
     CWTreeItem* row = tasks->currentItem();
     if (!row) return;
     tasks->tree()->setSortingEnabled(false);
-    CDownloadInfo copy;
-    window->CopyItem(&copy, row);
-    const TStateInfo state = row->getItemState();
-    const int progress = tasks->progressOf(row);
-    const int mode = row->getDownloadMode();
-    const bool probed = row->getVideoTime();
-    const bool download = tasks->isDownloadProgress(row);
     const int index = tasks->indexOf(row);
     const int target = index + delta;
     if (target >= 0 && target < tasks->count()) {
-        tasks->DeleteTaskItem(&row);
-        CWTreeItem* moved = tasks->insertTaskItemDown(&copy, QString(), 1, target, state, progress);
-        moved->setisDownload(mode);
-        moved->setVideoTime(probed);
-        tasks->setProgress(moved, progress, download);
+        tasks->moveRow(row, target);
         tasks->setSelectItem(target);
     } else {
         tasks->setSelectItem(index);
@@ -564,12 +560,12 @@ void moveRow(CTaskWidget* tasks, COlvexYoutubeConverter* window, int delta)
 
 void COlvexYoutubeConverter::downloadItemMoveUp()
 {
-    moveRow(m_taskWidget, this, -1);
+    moveRow(m_taskWidget, -1);
 }
 
 void COlvexYoutubeConverter::downloadItemMoveDown()
 {
-    moveRow(m_taskWidget, this, +1);
+    moveRow(m_taskWidget, +1);
 }
 
 void COlvexYoutubeConverter::downloadItemOpenUrl()
@@ -581,7 +577,9 @@ void COlvexYoutubeConverter::TaskItemClick(bool rightButton, QPoint pos)
 {
     auto* row = static_cast<CWTreeItem*>(m_taskWidget->tree()->itemAt(pos));
     if (!row) return;
-    m_taskWidget->setCurrentItem(row);
+    // Current only: the same press reaches the tree, which selects (a Ctrl+click toggles the
+    // row there once; selecting here as well toggled it back).
+    m_taskWidget->tree()->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
     applyRowRule(row);
     setMoveupMovedownState(row);
     if (rightButton && m_taskWidget->menuPop()) m_taskWidget->menuPop()->popup(QCursor::pos());

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmapCache>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/appinfo.h"
@@ -27,11 +28,21 @@ QLabel* iconLabel(const QString& picture, QWidget* parent, int width)
     return label;
 }
 
+// Titles and failure reasons come from pages and servers: shown as the text they are, never
+// read as markup (a title holding "<img src=...>" must not load a picture).
 QLabel* textLabel(QWidget* parent, int width)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFixedWidth(width);
     return label;
+}
+
+// A tool tip is read as markup whenever it looks like markup: plain text is given as the
+// markup that shows exactly that text.
+QString plainToolTip(const QString& text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 }  // namespace
@@ -134,7 +145,7 @@ void CDownWidget::setTitleString(const QString& title)
         m_title->setToolTip(QString());
     } else {
         m_title->setText(title.left(55) + "...");
-        m_title->setToolTip(title);
+        m_title->setToolTip(plainToolTip(title));
     }
 }
 
@@ -228,7 +239,7 @@ void CDownWidget::showView(const TRowView& view, bool whole)
 void CDownWidget::setStateReason(const QString& reason)
 {
     m_shown.reason = reason;
-    m_state->setToolTip(reason);
+    m_state->setToolTip(plainToolTip(reason));
 }
 
 QString CDownWidget::titleText() const
@@ -252,6 +263,16 @@ QString CDownWidget::speedText() const
     return m_speed->text();
 }
 QString CDownWidget::stateReason() const
+{
+    return m_shown.reason;
+}
+
+QString CDownWidget::titleToolTip() const
+{
+    return m_title->toolTip();
+}
+
+QString CDownWidget::stateToolTip() const
 {
     return m_state->toolTip();
 }

@@ -42,11 +42,18 @@ public:
     QString stateText() const;
     QString stateIcon() const { return m_stateIconName; }
     QString speedText() const;
+    // The failure reason shown (plain text).
     QString stateReason() const;
+    // The tool tips as set on the labels (markup that shows the plain text).
+    QString titleToolTip() const;
+    QString stateToolTip() const;
+    QLabel* titleLabel() const { return m_title; }
 
 signals:
     void sglItemClick(bool rightButton, QPoint pos);
     void sgltemDoubleClick(QPoint pos);
+    // A press other than the right button: add is true with Ctrl. The press then reaches the
+    // tree (the widget does not take it), which selects; listeners must not select again.
     void sentSeletMore(bool add, QPoint pos);
     void sglsentDeleteItem(CWTreeItem* item);
 

@@ -140,9 +140,19 @@ void COlvexYoutubeConverter::ShowTask2()
 
 void COlvexYoutubeConverter::SelectMore()
 {
+    // The toolbar acts on the selection: it follows the selection, not the current row.
+    const QList<CWTreeItem*> rows = m_taskWidget->selectedItems();
+    if (rows.isEmpty()) {
+        setTaskButtons(false, false, false);
+        return;
+    }
+    if (rows.size() == 1) {
+        applyRowRule(rows.front());
+        return;
+    }
     bool start = false;
     bool pause = false;
-    for (CWTreeItem* row : m_taskWidget->selectedItems()) {
+    for (CWTreeItem* row : rows) {
         start = start || RowRule(row->getItemState()).selectionStart;
         pause = pause || RowRule(row->getItemState()).selectionPause;
     }

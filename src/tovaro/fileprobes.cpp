@@ -63,7 +63,6 @@ void COlvexYoutubeConverter::durationProbed(const QString& key, long long durati
     CWTreeItem* row = getTreeItem(key);
     if (!row || !m_pDown) return;
     m_pDown->setDuration(key, duration);
-    row->setFileDuration(duration);
     m_taskWidget->setItemDuration(row, duration);
 }
 

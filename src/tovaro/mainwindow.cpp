@@ -71,6 +71,9 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     setMaximumSize(m_background.size());
 
     g_Config = new Config(g_strKeyWord, g_strTitle);
+    // The format settings the user changes are kept beside the settings file; the list
+    // shipped with the program stays as it is.
+    g_pProfile->setUserFile(QFileInfo(g_Config->GetSettingsFile()).absolutePath() + "/pro.xml");
     CMessageBox::SetCheckShowStore([](int value) {
         if (!g_Config) return;
         g_Config->setCheckShow(value);
@@ -485,6 +488,8 @@ QStringList COlvexYoutubeConverter::updaterArguments() const
 
 void COlvexYoutubeConverter::showUpdate(bool)
 {
+    // An updater still running keeps its window: deleting its process object would kill it.
+    if (m_updater && m_updater->state() != QProcess::NotRunning) return;
     delete m_updater;
     m_updater = new QProcess(this);
     m_updater->start(updaterProgram(), updaterArguments());

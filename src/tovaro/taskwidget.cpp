@@ -91,7 +91,9 @@ CWTreeItem* CTaskWidget::placeRow(CDownloadInfo* info, const QString& type, int 
                                   TStateInfo state, int progress, bool downloadFill)
 {
     auto* item = new CWTreeItem(info, type);
-    TRowView& view = item->view();
+    // A task that never ran is shown and kept as paused.
+    if (state == TS_INITIAL) state = TS_PAUSED;
+    TRowView& view = item->mutableView();
     view.setState(state);
     if (!info->strTitle.isEmpty()) view.setTitle(info->strTitle);
     view.size = info->llSize;
@@ -101,7 +103,7 @@ CWTreeItem* CTaskWidget::placeRow(CDownloadInfo* info, const QString& type, int 
     view.setProgress(progress);
     view.downloadFill = downloadFill;
     item->setSizeHint(0, QSize(782, 67));
-    item->setItemState(state == TS_INITIAL ? TS_PAUSED : state);
+    item->setItemState(state);
     m_tree->insertTopLevelItem(index, item);
     m_byKey.insert(info->strMD5, item);
     m_lastItem = item;
@@ -226,19 +228,18 @@ void CTaskWidget::setItemState(CWTreeItem* item, TStateInfo state, bool clearSpe
     if (!item) return;
     if (state == TS_INITIAL) state = TS_PAUSED;
     item->setItemState(state);
-    item->view().setState(state);
-    if (clearSpeed) item->view().speed.clear();
+    item->mutableView().setState(state);
+    if (clearSpeed) item->mutableView().speed.clear();
     refresh(item, true);
 }
 
 void CTaskWidget::updateItemInfo(CWTreeItem* item, CDownloadInfo* info)
 {
     if (!item || info->strTitle.isEmpty()) return;
-    TRowView& view = item->view();
+    TRowView& view = item->mutableView();
     view.setTitle(info->strTitle);
     view.duration = info->llDuration;
     view.format = info->strPerfileName;
-    refresh(item, true);
     if (item->getMD5() != info->strMD5) {
         if (m_byKey.value(item->getMD5()) == item) m_byKey.remove(item->getMD5());
         m_byKey.insert(info->strMD5, item);
@@ -247,25 +248,31 @@ void CTaskWidget::updateItemInfo(CWTreeItem* item, CDownloadInfo* info)
     item->setDownUrl(info->strDownUrl);
     item->setFileDuration(info->llDuration);
     item->setFileName(info->strFileName);
-    item->setFileSize(info->llSize);
+    // A size not known to the record (0) leaves the one the row has (from the size report).
+    if (info->llSize > 0) {
+        item->setFileSize(info->llSize);
+        view.size = info->llSize;
+    }
     item->setFileTitle(info->strTitle);
     item->setSavePath(info->strSavePath);
     item->setDownloadDate(info->dtDate);
     item->setPerfileName(info->strPerfileName);
+    refresh(item, true);
 }
 
 void CTaskWidget::setItemVideoSize(CWTreeItem* item, long long size)
 {
     if (!item) return;
-    item->view().size = size;
-    refresh(item, true);
     item->setFileSize(size);
+    item->mutableView().size = size;
+    refresh(item, true);
 }
 
 void CTaskWidget::setVideoImage(CWTreeItem* item, const QString& path)
 {
     if (!item) return;
-    item->view().thumbnail = path;
+    item->setImgPath(path);
+    item->mutableView().thumbnail = path;
     // The file may have changed under the same name: load it again.
     if (CDownWidget* widget = m_widgets.value(item)) widget->setVideoImage(path);
 }
@@ -273,22 +280,34 @@ void CTaskWidget::setVideoImage(CWTreeItem* item, const QString& path)
 void CTaskWidget::setItemDuration(CWTreeItem* item, long long ms)
 {
     if (!item) return;
-    item->view().duration = ms;
+    item->setFileDuration(ms);
+    item->mutableView().duration = ms;
     refresh(item, true);
 }
 
 void CTaskWidget::setSpeed(CWTreeItem* item, double bytesPerSecond)
 {
     if (!item) return;
-    item->view().setSpeed(bytesPerSecond);
+    item->mutableView().setSpeed(bytesPerSecond);
     refresh(item, false);
 }
 
 void CTaskWidget::setStateReason(CWTreeItem* item, const QString& reason)
 {
     if (!item) return;
-    item->view().reason = reason;
+    item->mutableView().reason = reason;
     refresh(item, true);
+}
+
+void CTaskWidget::moveRow(CWTreeItem* row, int index)
+{
+    const int from = indexOf(row);
+    if (from < 0 || index < 0 || index >= count() || index == from) return;
+    // The item is the whole row (record, state and view): it moves as it is, and its widget is
+    // given again where the row lands.
+    releaseRowWidget(row);
+    m_tree->takeTopLevelItem(from);
+    m_tree->insertTopLevelItem(index, row);
 }
 
 void CTaskWidget::DeleteTaskItem(CWTreeItem** item)
@@ -420,7 +439,7 @@ bool CTaskWidget::isDownloadProgress(CWTreeItem* row) const
 void CTaskWidget::setProgress(CWTreeItem* row, int value, bool download)
 {
     if (!row) return;
-    TRowView& view = row->view();
+    TRowView& view = row->mutableView();
     const bool fillChanged = view.downloadFill != download;
     view.downloadFill = download;
     view.setProgress(value);

@@ -35,11 +35,17 @@ public:
     // New row at index.
     CWTreeItem* insertTaskItemDown(CDownloadInfo* info, const QString& type, int, int index,
                                    TStateInfo state, int progress);
-    // -1 is stored as 2. With clearSpeed the speed label is cleared too.
+    // The writers of what a row shows: each changes the item's record or state and its view
+    // together, and shows the change on the row's widget, if any.
+    // -1 is stored (and shown) as 2. With clearSpeed the speed label is cleared too.
     void setItemState(CWTreeItem* item, TStateInfo state, bool clearSpeed);
+    // Title, size, duration, format, key and the record's other fields; nothing without a title.
     void updateItemInfo(CWTreeItem* item, CDownloadInfo* info);
     void setItemVideoSize(CWTreeItem* item, long long size);
     void setVideoImage(CWTreeItem* item, const QString& path);
+    // Moves the row, whole, to index (an index of the list before the move); nothing for an
+    // index outside the list. Selection and current row are the caller's.
+    void moveRow(CWTreeItem* item, int index);
     void DeleteTaskItem(CWTreeItem** item);
     void deleteCurentItem();
     void clearAll();
@@ -70,7 +76,6 @@ public:
     void setProgress(CWTreeItem* item, int value, bool download);
     void setSpeed(CWTreeItem* item, double bytesPerSecond);
     void setStateReason(CWTreeItem* item, const QString& reason);
-    // The duration shown on the row (the item's duration is the caller's).
     void setItemDuration(CWTreeItem* item, long long ms);
 
     // The time progress and speed wait at most before they reach a row's widget.
@@ -83,7 +88,6 @@ signals:
 
 public slots:
     void sentDeleteItem(CWTreeItem* item);
-    void onSelectMore(bool add, QPoint point) { setSelectItem(add, point); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -70,6 +70,8 @@ void CTreeView::mouseDoubleClickEvent(QMouseEvent* event)
 void CTreeView::mouseMoveEvent(QMouseEvent* event)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    closePersistentEditor(currentIndex());
+    // An open title editor stays: the hover look turns mouse tracking on, so the pointer merely
+    // passing over the rows moves here, and closing the editor then would throw the typed name
+    // away as Escape does. A drag that changes the current row commits it (closeEditor).
     QTreeView::mouseMoveEvent(event);
 }

@@ -4,7 +4,8 @@
 //
 // The row being renamed is remembered by its task key when its editor opens (editedKey), so
 // the rename reaches that task even when something else (the cover flow) moves the current
-// row while the editor is open. Escape ends an edit without sending a name.
+// row while the editor is open. Escape ends an edit without sending a name; the pointer moving
+// over the rows leaves the editor open.
 
 #include <QAbstractItemDelegate>
 #include <QStyledItemDelegate>

@@ -1,5 +1,7 @@
 #pragma once
-// CTreeWidget: the task tree; reports a drag selection and a release over empty space.
+// CTreeWidget: the task tree; reports a selection that may have grown or shrunk beyond one row
+// (a drag, or a click with Ctrl or Shift) once the tree has made it, and a release over empty
+// space. Clicks on a row's widget reach the tree too: the tree alone selects.
 
 #include <QTreeWidget>
 

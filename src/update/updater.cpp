@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "update/updateanswer.h"
@@ -23,8 +24,15 @@ CUpdater::CUpdater(const QString& strProduct, const QString& strVersion, const Q
       m_strProduct(strProduct),
       m_strVersion(strVersion),
       m_serviceUrl(serviceUrl),
-      m_manager(new QNetworkAccessManager(this))
+      m_manager(new QNetworkAccessManager(this)),
+      m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_reply) return;
+        m_timedOut = true;
+        m_reply->abort();
+    });
     // Without "-setProxy" no proxy is used, whatever the environment says.
     m_manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     connect(m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
@@ -81,7 +89,9 @@ void CUpdater::getUpdateInfo()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     m_tooLarge = false;
+    m_timedOut = false;
     m_reply = m_manager->get(request);
+    m_deadline->start(m_timeoutMs);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > kMaxAnswerBytes && !m_tooLarge) {
             m_tooLarge = true;
@@ -109,7 +119,14 @@ void CUpdater::onFinished()
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
+    m_deadline->stop();
 
+    if (m_timedOut) {
+        emit updateInfo(
+            STATE_NETERROR,
+            tr("The update service did not answer within %1 seconds.").arg(m_timeoutMs / 1000.0));
+        return;
+    }
     if (m_tooLarge) {
         emit updateInfo(STATE_BADXML,
                         tr("The answer is larger than %1 bytes.").arg(kMaxAnswerBytes));

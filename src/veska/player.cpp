@@ -26,9 +26,13 @@ constexpr int64_t kSoundAheadMs = 400;
 constexpr size_t kPicturesAhead = 3;
 // Compressed pictures read ahead: the demuxer reads on for the sound even while the pictures
 // lag behind (decoding slower than the clock drops late pictures instead of starving the sound).
-// The cap bounds memory for a file whose sound sits far from its pictures.
+// A file may store its sound far behind its pictures (seconds of pictures before the sound of
+// the same time): the read-ahead is bounded by bytes, which many small pictures do not reach,
+// and when even that is full while the sound waits, the system clock carries on (see ClockNow).
 constexpr size_t kPacketsAhead = 8;
-constexpr size_t kMostPackets = 1024;
+constexpr size_t kMostPacketBytes = size_t{64} << 20;
+// What one packet read ahead costs besides its data.
+constexpr size_t kPacketOverhead = sizeof(AVPacket) + 64;
 
 AVCodecContext* OpenDecoder(const AVStream* stream)
 {
@@ -262,6 +266,10 @@ void Player::Main()
         if (!m_pending.empty()) {
             const int64_t due = FramePosition(m_pending.front(), m_videoStream) - clock;
             sleep = std::min(sleep, std::chrono::milliseconds(due));
+        } else if (!m_videoEnded) {
+            // The pictures decoded were late and dropped: the next ones are decoded at once,
+            // or a fast picture rate (or a slow machine) never catches up with the clock.
+            sleep = std::chrono::milliseconds(1);
         }
         sleep = std::max(sleep, std::chrono::milliseconds(1));
         std::unique_lock<std::mutex> hold(m_lock);
@@ -274,7 +282,7 @@ void Player::Main()
 bool Player::NeedsData()
 {
     if (m_readEnded) return false;
-    if (m_packets.size() >= kMostPackets) return false;
+    if (ReadAheadFull()) return false;
     const bool wantPictures = m_videoStream >= 0 && m_packets.size() < kPacketsAhead;
     const bool wantSound = m_audioStream >= 0 && m_audio.QueuedMs() < kSoundAheadMs;
     return wantPictures || wantSound;
@@ -297,6 +305,7 @@ bool Player::ReadOne()
         AVPacket* kept = av_packet_alloc();
         if (kept) {
             av_packet_move_ref(kept, m_packet);
+            m_packetBytes += static_cast<size_t>(kept->size) + kPacketOverhead;
             m_packets.push_back(kept);
         }
     } else if (m_packet->stream_index == m_audioStream) {
@@ -312,6 +321,8 @@ bool Player::DecodeVideoOne()
     if (!m_packets.empty()) {
         AVPacket* packet = m_packets.front();
         m_packets.pop_front();
+        m_packetBytes -=
+            std::min(m_packetBytes, static_cast<size_t>(packet->size) + kPacketOverhead);
         if (avcodec_send_packet(m_videoCodec, packet) >= 0) ReceiveVideo();
         av_packet_free(&packet);
         return true;
@@ -486,8 +497,10 @@ int64_t Player::FramePosition(const AVFrame* frame, int stream) const
 int64_t Player::ClockNow()
 {
     if (m_soundClock) {
-        if (!(m_audioEnded && m_audio.QueuedMs() == 0)) return m_audio.ClockMs();
-        // The sound has run out (it may end before the pictures): the system clock carries on.
+        const bool soundWaits = m_audio.QueuedMs() == 0;
+        if (!soundWaits || (!m_audioEnded && !ReadAheadFull())) return m_audio.ClockMs();
+        // The sound has run out (it may end before the pictures), or lies further behind the
+        // pictures in the file than the read-ahead reaches: the system clock carries on.
         m_sysBaseMs = m_audio.ClockMs();
         m_sysStart = Clock::now();
         m_soundClock = false;
@@ -510,8 +523,16 @@ void Player::SetRunning(bool running)
     if (m_audio.IsOpen()) m_audio.SetPaused(!running);
 }
 
+bool Player::ReadAheadFull() const
+{
+    return m_packetBytes >= kMostPacketBytes;
+}
+
 bool Player::Finished()
 {
+    // Nothing to show or hear (sound only, and no device opened): the file plays silently by
+    // the system clock to its duration.
+    if (m_videoStream < 0 && m_audioStream < 0) return ClockNow() >= m_durationMs;
     return m_readEnded && m_videoEnded && m_pending.empty() &&
            (m_audioStream < 0 || m_audio.QueuedMs() == 0);
 }
@@ -522,6 +543,7 @@ void Player::FreeFrames()
     m_pending.clear();
     for (AVPacket*& packet : m_packets) av_packet_free(&packet);
     m_packets.clear();
+    m_packetBytes = 0;
 }
 
 }  // namespace veska

@@ -64,6 +64,8 @@ private:
     void ReceiveVideo();
     void ReceiveAudio();
     bool NeedsData();
+    // The compressed pictures read ahead fill their memory bound.
+    bool ReadAheadFull() const;
     // Shows the picture that is due and drops those already late.
     void PresentDue(int64_t clockMs);
     void Present(AVFrame* frame);
@@ -113,6 +115,7 @@ private:
     int m_pictureWidth = 0, m_pictureHeight = 0;
     std::vector<unsigned char> m_picture;
     std::deque<AVPacket*> m_packets;  // compressed pictures read, not yet decoded
+    size_t m_packetBytes = 0;         // what m_packets holds, with each packet's overhead
     std::deque<AVFrame*> m_pending;   // decoded pictures not yet shown, in order
     bool m_readEnded = false;
     bool m_readFailed = false;  // reading stopped on an error, not at the end

@@ -2,6 +2,7 @@
 // settings window; pictures of both in shots/ (chooser-*.png).
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QPushButton>
@@ -26,6 +27,8 @@ private slots:
     void aPickInThePopupChangesTheCurrentProfile();
     void settingsWindowReturnsOneOnOkAndZeroOnCancel();
     void anotherProfileFileIsReadAndMissingOneFallsBack();
+    void settingsConfirmedInTheWindowSurviveARestart();
+    void unreadableUserFileIsNeitherUsedNorWrittenOver();
 };
 
 namespace {
@@ -213,3 +216,99 @@ void ProfileChooserTest::anotherProfileFileIsReadAndMissingOneFallsBack()
 
 QTEST_MAIN(ProfileChooserTest)
 #include "chooser_test.moc"
+
+// "Setting" changes a profile for good: a new chooser (the next start) reads them back from the
+// user's file, the shipped list is unchanged, and the other profiles stay as shipped.
+void ProfileChooserTest::settingsConfirmedInTheWindowSurviveARestart()
+{
+    QTemporaryDir home;
+    const QString userFile = home.filePath("config/pro.xml");
+    Profile_Desc shippedMp4;
+    Profile_Desc shippedOther;
+    {
+        Profile chooser(nullptr, "pro", QString());
+        QVERIFY(chooser.setUserFile(userFile));
+        QVERIFY(!QFile::exists(userFile));  // nothing changed, nothing written
+        chooser.getProfileDesc(chooser.profileAt(0), shippedMp4);
+        chooser.getProfileDesc(chooser.profileAt(1), shippedOther);
+        chooser.setCurrentProfile(chooser.profileAt(0));
+        answerSettings(QDialogButtonBox::Ok, [](QWidget* dialog) {
+            // Typed as a user types: select the field's text and type over it.
+            auto* width = dialog->findChild<QSpinBox*>("videoWidth");
+            width->setFocus();
+            width->selectAll();
+            QTest::keyClicks(width, "640");
+            auto* audio = dialog->findChild<QSpinBox*>("audioBitRate");
+            audio->setFocus();
+            audio->selectAll();
+            QTest::keyClicks(audio, "96");
+        });
+        QCOMPARE(chooser.showCodec(true), 1);
+        QVERIFY(chooser.userFileError().isEmpty());
+    }
+    QVERIFY(QFile::exists(userFile));
+
+    Profile restarted(nullptr, "pro", QString());
+    QVERIFY(restarted.setUserFile(userFile));
+    Profile_Desc mp4;
+    Profile_Desc other;
+    restarted.getProfileDesc(restarted.profileAt(0), mp4);
+    restarted.getProfileDesc(restarted.profileAt(1), other);
+    QCOMPARE(mp4.vSize_Width, 640);
+    QCOMPARE(mp4.aBitRate, 96000);
+    Profile_Desc expected = shippedMp4;
+    expected.vSize_Width = 640;
+    expected.aBitRate = 96000;
+    QVERIFY(sameDesc(mp4, expected));
+    QVERIFY(sameDesc(other, shippedOther));
+    // The shipped list is read-only and unchanged.
+    QVERIFY(sameDesc(shipped().entries().at(0).desc, shippedMp4));
+    // The user's file is a profile file of the documented form holding only the changed one.
+    CProfileList kept;
+    QVERIFY2(kept.Load(userFile), qPrintable(kept.errorText()));
+    QCOMPARE(kept.entries().size(), 1);
+    QCOMPARE(kept.entries().at(0).strName, shipped().entries().at(0).strName);
+}
+
+void ProfileChooserTest::unreadableUserFileIsNeitherUsedNorWrittenOver()
+{
+    QTemporaryDir home;
+    const QString userFile = home.filePath("pro.xml");
+    QFile file(userFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<profiles version=\"1\"><profile name=\"mp4\"><kindID>x");
+    file.close();
+    const QByteArray before = [&] {
+        QFile f(userFile);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+
+    QWidget owner;
+    Profile chooser(&owner, "pro", QString());
+    QVERIFY(!chooser.setUserFile(userFile));
+    QVERIFY(chooser.userFileError().contains(userFile));
+    Profile_Desc first;
+    chooser.getProfileDesc(chooser.profileAt(0), first);
+    QVERIFY(sameDesc(first, shipped().entries().at(0).desc));
+
+    // A confirmed window still applies, says it could not keep the change, and leaves the file.
+    bool warned = false;
+    QTimer warning;
+    connect(&warning, &QTimer::timeout, [&warned] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->inherits("QMessageBox")) return;
+        warned = true;
+        box->accept();
+    });
+    warning.start(10);
+    answerSettings(QDialogButtonBox::Ok, [](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("videoWidth")->setValue(320);
+    });
+    QCOMPARE(chooser.showCodec(true), 1);
+    warning.stop();
+    QVERIFY(warned);
+    QFile after(userFile);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+}

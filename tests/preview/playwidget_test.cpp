@@ -1,11 +1,14 @@
 // The preview window and its player wrapper on clips made at test time, with the dummy sound
 // device: the state table, the event rows, seek and volume, failures, closing.
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <climits>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "skin/button.h"
 #include "skin/labelticker.h"
 #include "skin/labelvolume.h"
+#include "skin/skinpicture.h"
 #include "skin/slider.h"
 #include "veska/play.h"
 #include "videoview/videownd.h"
@@ -54,6 +58,8 @@ private slots:
     void volumeWhileStoppedSendsNothingAndMuteHolds();
     void closingClearsTheFlagAndTheNextPreviewOpensANewWindow();
     void missingFileOpensStoppedAndALaterGoodFilePlays();
+    void endArrivingDuringADragLeavesNoDragBehind();
+    void eventsOfTheEndedPlayerNeverReachTheNextFile();
     void picturesOfTheWindow();
 
 private:
@@ -75,6 +81,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_clip;     // 3 s, 320x240, sound
+    QString m_short;    // 1 s, 160x120, sound
     QString m_missing;  // never made
 };
 
@@ -89,6 +96,67 @@ void PlayWidgetTest::initTestCase()
     spec.height = 240;
     QVERIFY(testmedia::MakeClip(m_clip.toStdString(), spec));
     m_missing = m_dir.filePath(QStringLiteral("missing.mp4"));
+    m_short = m_dir.filePath(QStringLiteral("Converted.mp4"));
+    testmedia::ClipSpec shortSpec;
+    shortSpec.seconds = 1;
+    QVERIFY(testmedia::MakeClip(m_short.toStdString(), shortSpec));
+}
+
+// The handle is pressed (a drag begins), the end of the file arrives and stops the window, the
+// button is let go over the disabled slider: after Play, a pointer merely moving over the
+// slider seeks nothing.
+void PlayWidgetTest::endArrivingDuringADragLeavesNoDragBehind()
+{
+    CPlayWidget w(QString(), m_clip, nullptr, nullptr, QString());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.pauseEvent() >= 0);
+    QTest::qWait(50);  // the events sent before the pause are handled
+    CSlider* slider = w.m_pPosSlider;
+    slider->SetValue(0);
+    const int handleWidth = qRound(
+        SkinPixmap(QStringLiteral(":/res/Resources/slider.png")).deviceIndependentSize().width());
+    const QPoint handle(handleWidth / 2, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+    QVERIFY(slider->IsDragging());
+
+    long long duration = 0;
+    QVERIFY(w.m_pOrvel->GetMediaDuration(&duration) >= 0);
+    tagMdesEvent end{0, 3, uint32_t(duration), duration};
+    w.updatePalyWindowFun(&end);
+    VerifyStopped(w);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(40, 0));
+    QVERIFY(!slider->IsDragging());
+
+    QTest::mouseClick(w.m_pPlayBtn, Qt::LeftButton);
+    VerifyPlaying(w);
+    QVERIFY(w.pauseEvent() >= 0);
+    for (int x : {60, 120, 200}) {
+        const QPoint at(x, slider->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), slider->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    }
+    QCOMPARE(w.m_pOrvel->GetLastSeekTarget(), -1);
+}
+
+// Why Play right after a conversion sometimes showed the stopped look: the conversion's end
+// keeps the GUI thread busy (history, library) while the preview's player goes on reporting
+// positions of the file it plays. Play then starts the converted file in the same window, and
+// the old player's queued positions, beyond the new file's duration, stopped it.
+void PlayWidgetTest::eventsOfTheEndedPlayerNeverReachTheNextFile()
+{
+    CPlayWidget w(QString(), m_clip, nullptr, nullptr, QString());
+    QVERIFY(WaitForPosition(w, 1500));
+    // The busy GUI thread: the player's reports wait in the queue.
+    QThread::msleep(300);
+    w.playAgain(m_short);
+    VerifyPlaying(w);
+    QCOMPARE(w.m_pTicker->text(), QStringLiteral("Converted"));
+    QTest::qWait(50);
+    VerifyPlaying(w);  // the stale positions (1.5 s and more of a 1 s file) were dropped
+    // The new file's own reports arrive and its end stops the window.
+    QVERIFY(QTest::qWaitFor([&] { return w.getState() == STATE_STOP; }, kBound));
 }
 
 void PlayWidgetTest::VerifyStopped(CPlayWidget& w)

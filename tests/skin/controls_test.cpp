@@ -196,6 +196,7 @@ void ControlsTest::describedPicturesAreBuiltIn()
                            "c_covert",
                            "searchs",
                            "open-icon",
+                           "combox_l",
                            "combox_l_l",
                            "combox_l_c",
                            "combox_l_r",

@@ -358,7 +358,8 @@ private slots:
         deliver(1, 4, 0, workFile(1).toUtf8());
         QTRY_VERIFY(m_win->libraryHasKey(key(1)));
         QVERIFY(!row(1));
-        QCOMPARE(record(1)->nVideoWidth, 320);  // recorded at the hand-over
+        // Recorded by the probe the hand-over starts, which reports back queued.
+        QTRY_COMPARE(record(1)->nVideoWidth, 320);
         if (deleteDownload) QVERIFY(QFile::remove(workFile(1)));
 
         for (int i = 0; i < g_pProfile->profileCount(); ++i) {

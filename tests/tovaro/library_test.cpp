@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -339,6 +341,31 @@ private slots:
         QCOMPARE(titleOf(2), QString("Clip B"));
         QVERIFY(QFile::exists(m_out + "/Edited.flv"));
         QVERIFY(QFile::exists(userFile(b)));
+    }
+
+    // The hover look of the rows turns mouse tracking on: the pointer passing over other rows
+    // while a name is typed keeps the editor, and Enter then renames.
+    void pointerMovingOverRowsKeepsTheRenameBeingTyped()
+    {
+        const Item a{1, "Clip A"};
+        startWith({a, {2, "Clip B"}, {3, "Clip C"}});
+        QLineEdit* editor = renameEditor(1);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Typed name");
+        QWidget* viewport = view()->viewport();
+        for (int n : {2, 3, 2}) {
+            const QPoint over = view()->visualRect(lib()->getModelIndex(rowOf(n), 0)).center();
+            QMouseEvent move(QEvent::MouseMove, QPointF(over), viewport->mapToGlobal(QPointF(over)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QVERIFY(view()->isEditing());
+        QCOMPARE(titleOf(1), QString("Clip A"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(titleOf(1), QString("Typed name"));
+        QVERIFY(QFile::exists(m_out + "/Typed name.flv"));
+        QVERIFY(!QFile::exists(userFile(a)));
     }
 
     void clickOnTheSelectedTitleStartsEditing()

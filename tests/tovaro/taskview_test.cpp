@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include "downwidget.h"
 #include "progressbar.h"
@@ -31,6 +32,15 @@ class TaskViewTest : public QObject {
     Q_OBJECT
 
 private:
+    // What a tool tip shows: read as markup when it looks like markup, as QToolTip does.
+    static QString shownText(const QString& tip)
+    {
+        if (!Qt::mightBeRichText(tip)) return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText().trimmed();
+    }
+
     static CDownloadInfo info(const QString& key, const QString& title = QString())
     {
         CDownloadInfo i;
@@ -104,9 +114,30 @@ private slots:
         const QString t59 = QString(55, 'b') + "cdef";
         row.setTitleString(t59);
         QCOMPARE(row.titleText(), QString(55, 'b') + "...");
-        bool tip = false;
-        for (QLabel* l : row.findChildren<QLabel*>()) tip = tip || l->toolTip() == t59;
-        QVERIFY(tip);
+        QCOMPARE(shownText(row.titleToolTip()), t59);
+    }
+
+    // Titles and reasons come from pages and servers: the row shows their characters, in the
+    // label and in the tool tips, never markup made of them.
+    void titlesAndReasonsAreShownAsPlainText()
+    {
+        CDownWidget row;
+        const QString shortTitle = "<b>Bold</b> & <img src=\"/tmp/x.png\">";
+        row.setTitleString(shortTitle);
+        QCOMPARE(row.titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(row.titleText(), shortTitle);
+        testsupport::Shot(&row, "row-markup-title");
+        const QString longTitle = "<h1>Big</h1><a href=\"http://127.0.0.1/\">link</a> " +
+                                  QString(60, 'x') + " <i>end</i>";
+        row.setTitleString(longTitle);
+        QCOMPARE(shownText(row.titleToolTip()), longTitle);
+        const QString reason = "HTTP 500: <font color=red>down</font>";
+        row.setDownloadStateString(TS_FAILED);
+        row.setStateReason(reason);
+        QCOMPARE(shownText(row.stateToolTip()), reason);
+        QCOMPARE(row.stateReason(), reason);
+        for (QLabel* label : row.findChildren<QLabel*>())
+            if (!label->text().isEmpty()) QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     void speedText_data()

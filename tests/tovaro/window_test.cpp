@@ -20,10 +20,12 @@
 #include "fakeengine/fakeengine.h"
 #include "globals.h"
 #include "jobs/down.h"
+#include "librarywidget.h"
 #include "mainwindow.h"
 #include "platform/appinfo.h"
 #include "progressbar.h"
 #include "skin/button.h"
+#include "skin/messagebox.h"
 #include "splashdlg.h"
 #include "taskwidget.h"
 #include "testsupport.h"
@@ -478,6 +480,132 @@ private slots:
         QTRY_COMPARE(m_win->taskWidget()->progressOf(row(1)), 5000);
     }
 
+    // Move up and Move down move the row whole: a failed row keeps its failure reason (the
+    // state's tool tip) along with everything else it shows.
+    void moveUpKeepsTheFailureReason()
+    {
+        add({1, 2, 3});  // order from the top: 3, 2, 1
+        deliver(1, 8, 0, "Failing clip");
+        deliver(1, 13, 3 * 1024 * 1024);
+        deliver(1, 7, 0, "HTTP 403 Forbidden");
+        QTRY_COMPARE(row(1)->getItemState(), TS_FAILED);
+        QCOMPARE(widget(1)->stateReason(), QString("HTTP 403 Forbidden"));
+        QTest::mouseClick(widget(1), Qt::LeftButton, {}, QPoint(200, 30));
+        QCOMPARE(m_win->taskWidget()->currentItem(), row(1));
+        QVERIFY(m_win->action("actMoveUp")->isEnabled());
+        m_win->action("actMoveUp")->trigger();
+        QCOMPARE(m_win->taskWidget()->indexOf(row(1)), 1);
+        m_win->action("actMoveUp")->trigger();
+        QCOMPARE(m_win->taskWidget()->indexOf(row(1)), 0);
+        QCOMPARE(m_win->taskWidget()->currentItem(), row(1));
+        QCOMPARE(widget(1)->stateText(), QString("Failed"));
+        QCOMPARE(widget(1)->stateReason(), QString("HTTP 403 Forbidden"));
+        QCOMPARE(widget(1)->titleText(), QString("Failing clip"));
+        QCOMPARE(widget(1)->sizeText(), QString("3.00 MB"));
+        m_win->action("actMoveDown")->trigger();
+        QCOMPARE(m_win->taskWidget()->indexOf(row(1)), 1);
+        QCOMPARE(widget(1)->stateReason(), QString("HTTP 403 Forbidden"));
+        // Retry stays the command of the failed row after the moves.
+        QVERIFY(m_win->action("actRetry")->isEnabled());
+    }
+
+    // The delete question runs an event loop; a task finishing meanwhile leaves the task list
+    // for the library. "Yes" then finds no row and deletes nothing (it used the freed row).
+    void rowFinishingWhileTheDeleteQuestionIsOpenIsNotUsedAfterward()
+    {
+        add({1, 2});
+        const QString work = g_Config->GetSourceFile();
+        const QString file1 = work + "/" + QString::fromStdString(key(1)) + ".flv";
+        QFile f(file1);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'v'));
+        f.close();
+        deliver(1, 8, 0, "Finishing clip");
+        deliver(1, 3, 0, file1.toUtf8().constData());
+        QTRY_COMPARE(row(1)->getItemState(), TS_DOWNLOADING);
+        auto finishWhileAsked = [&](QWidget*) {
+            deliver(1, 4, 0, file1.toUtf8().constData());
+            QVERIFY(QTest::qWaitFor([&] { return row(1) == nullptr; }, 5000));
+        };
+        const QString k1 = QString::fromStdString(key(1));
+
+        // The row's own delete button.
+        g_Config->setCheckShow(1);
+        testsupport::ModalAnswerer answer;
+        answer.answer(CMessageBox::IDYES, finishWhileAsked);
+        auto* button = widget(1)->findChild<CButton*>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(answer.answered(), 1);
+        QVERIFY(!row(1));
+        QVERIFY(row(2));
+        // The finished task is in the library, with its record and its file.
+        QVERIFY(m_win->libraryWidget()->hasKey(k1));
+        QVERIFY(m_win->down()->getXMLInfo(k1));
+        QVERIFY(QFile::exists(m_saveDir + "/Finishing clip.flv"));
+    }
+
+    void rowsFinishingWhileTheToolbarDeleteQuestionIsOpenAreNotUsedAfterward()
+    {
+        add({1, 2});
+        const QString work = g_Config->GetSourceFile();
+        const QString file1 = work + "/" + QString::fromStdString(key(1)) + ".flv";
+        QFile f(file1);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'v'));
+        f.close();
+        deliver(1, 8, 0, "Finishing clip");
+        deliver(1, 3, 0, file1.toUtf8().constData());
+        QTRY_COMPARE(row(1)->getItemState(), TS_DOWNLOADING);
+        for (int n : {1, 2}) row(n)->setSelected(true);
+        m_win->SelectMore();
+        QVERIFY(m_win->deleteButton()->isEnabled());
+        testsupport::ModalAnswerer answer;
+        answer.answer(CMessageBox::IDYES, [&](QWidget*) {
+            deliver(1, 4, 0, file1.toUtf8().constData());
+            QVERIFY(QTest::qWaitFor([&] { return row(1) == nullptr; }, 5000));
+        });
+        QTest::mouseClick(m_win->deleteButton(), Qt::LeftButton);
+        QCOMPARE(answer.answered(), 1);
+        // The row still there went; the finished one is in the library.
+        QVERIFY(!row(2));
+        QVERIFY(!m_win->down()->getXMLInfo(QString::fromStdString(key(2))));
+        QVERIFY(m_win->libraryWidget()->hasKey(QString::fromStdString(key(1))));
+        QVERIFY(QFile::exists(m_saveDir + "/Finishing clip.flv"));
+    }
+
+    // Ctrl+click adds a row to the selection (or takes it out) once, and the toolbar follows
+    // the selection it acts on.
+    void ctrlClickTogglesTheRowOnce()
+    {
+        add({1, 2, 3});  // order from the top: 3, 2, 1
+        setState(3, TS_PAUSED);
+        setState(2, TS_PAUSED);
+        setState(1, TS_FAILED);
+        CTaskWidget* tasks = m_win->taskWidget();
+        const QPoint inRow(200, 30);
+        QTest::mouseClick(widget(3), Qt::LeftButton, {}, inRow);
+        QCOMPARE(tasks->selectedItems(), QList<CWTreeItem*>{row(3)});
+        QTest::mouseClick(widget(1), Qt::LeftButton, Qt::ControlModifier, inRow);
+        QCOMPARE(tasks->selectedItems(), (QList<CWTreeItem*>{row(3), row(1)}));
+        QVERIFY(m_win->startButton()->isEnabled());
+        QVERIFY(!m_win->pauseButton()->isEnabled());
+        // Start acts on the rows selected: both, and not the one left out.
+        QTest::mouseClick(m_win->startButton(), Qt::LeftButton);
+        QCOMPARE(row(3)->getItemState(), TS_QUEUED);
+        QCOMPARE(row(1)->getItemState(), TS_QUEUED);
+        QCOMPARE(row(2)->getItemState(), TS_PAUSED);
+
+        // A second Ctrl+click takes the row out again.
+        QTest::mouseClick(widget(1), Qt::LeftButton, Qt::ControlModifier, inRow);
+        QCOMPARE(tasks->selectedItems(), QList<CWTreeItem*>{row(3)});
+        // A plain click selects that row only.
+        QTest::mouseClick(widget(2), Qt::LeftButton, {}, inRow);
+        QCOMPARE(tasks->selectedItems(), QList<CWTreeItem*>{row(2)});
+        QCOMPARE(tasks->currentItem(), row(2));
+        QVERIFY(m_win->startButton()->isEnabled());
+    }
+
     // A row out of view has no widget; engine events and commands reach it all the same, and
     // the widget made when it comes into view shows what the row is now.
     void rowsOutOfViewTakeEventsAndCommands()
@@ -825,6 +953,38 @@ private slots:
                                     "-lskin",
                                     "en",
                                     ""}));
+        QFile::remove(program);
+    }
+
+    // "Check for updates" while the updater's window is open leaves that updater running:
+    // replacing its process object would kill it.
+    void secondUpdateCheckKeepsTheOpenUpdater()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + "/update";
+        const QString record = m_home->path() + "/starts.txt";
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            QString("#!/bin/sh\necho started >> '%1'\nexec sleep 30\n").arg(record).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        m_win->action("actUpdate")->trigger();
+        QProcess* first = m_win->updaterProcess();
+        QVERIFY(first);
+        QVERIFY(first->waitForStarted(5000));
+        QTRY_COMPARE(testsupport::ReadAll(record), QByteArray("started\n"));
+        m_win->action("actUpdate")->trigger();
+        QCOMPARE(m_win->updaterProcess(), first);
+        QCOMPARE(first->state(), QProcess::Running);
+        first->kill();
+        QVERIFY(first->waitForFinished(5000));
+        // With the first one gone, the next check starts a new updater.
+        m_win->action("actUpdate")->trigger();
+        QVERIFY(m_win->updaterProcess()->waitForStarted(5000));
+        QTRY_COMPARE(testsupport::ReadAll(record), QByteArray("started\nstarted\n"));
+        m_win->updaterProcess()->kill();
+        m_win->updaterProcess()->waitForFinished(5000);
         QFile::remove(program);
     }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -36,6 +37,7 @@ private slots:
     void answers();
     void refusedConnectionAsksToCheckTheProxy();
     void oversizedAnswerIsAbandoned();
+    void silentServerEndsAsANetworkErrorAtTheTimeLimit();
     void proxyOptionSendsTheCheckThroughTheProxy();
     void proxyPasswordIsAskedForOnlyWhenTheProxyWantsOne();
 };
@@ -274,6 +276,30 @@ void UpdaterTest::refusedConnectionAsksToCheckTheProxy()
     QCOMPARE(states[0][0].toInt(), -1);
     QCOMPARE(messages[0][0].toString(),
              QString("Failed to connect server,please check the validity of the proxy."));
+}
+
+// A server that takes the connection and never answers: the check ends at its time limit as a
+// network error (a hidden updater then exits), instead of spinning for ever.
+void UpdaterTest::silentServerEndsAsANetworkErrorAtTheTimeLimit()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QUrl url(QString("http://127.0.0.1:%1%2").arg(silent.serverPort()).arg(kServicePath));
+    CUpdate update(nullptr, url);
+    Argv argv({"-url", "u", "-product", "tovaro", "-ver", "1"});
+    QVERIFY(update.InitUpdate(argv.argc(), argv.argv()));
+    QCOMPARE(CUpdater::kDefaultTimeoutMs, 30000);
+    update.updater()->setTimeout(400);
+    QSignalSpy states(update.updater(), &CUpdater::updateInfo);
+    QSignalSpy messages(&update, &CUpdate::sglUpdateInfo);
+    update.TestUrl();
+    QVERIFY(messages.wait(10000));
+    QVERIFY(silent.hasPendingConnections());  // the request did reach the server
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states[0][0].toInt(), int(CUpdater::STATE_NETERROR));
+    QCOMPARE(messages[0][0].toString(),
+             QString("Failed to connect server,please check the validity of the proxy."));
+    QCOMPARE(messages[0][1].toInt(), 0);
 }
 
 void UpdaterTest::oversizedAnswerIsAbandoned()

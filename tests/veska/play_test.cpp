@@ -143,6 +143,11 @@ protected:
         silent.audio = false;
         s_silentClip = s_sourceFolder + "/silent.mp4";
         ASSERT_TRUE(testmedia::MakeClip(s_silentClip, silent));
+        testmedia::ClipSpec soundOnly;
+        soundOnly.seconds = 2;
+        soundOnly.video = false;
+        s_soundOnlyClip = s_sourceFolder + "/sound-only.m4a";
+        ASSERT_TRUE(testmedia::MakeClip(s_soundOnlyClip, soundOnly));
     }
     void TearDown() override
     {
@@ -170,31 +175,38 @@ protected:
     }
     std::shared_ptr<veska::Player> Player() { return veska::FindPlayerForTest(m_player); }
 
-    static std::string s_silentClip;  // 2 s, 160x120, 25 fps, H.264 without sound
+    static std::string s_silentClip;     // 2 s, 160x120, 25 fps, H.264 without sound
+    static std::string s_soundOnlyClip;  // 2 s of AAC, no pictures
     Watcher m_watcher;
     int m_player = 0;
 };
 
 std::string VeskaPlayTest::s_silentClip;
+std::string VeskaPlayTest::s_soundOnlyClip;
 
 TEST_F(VeskaPlayTest, PlaysInRealTimeWithRisingPositionsToOneEndEvent)
 {
     struct Row {
         const char* name;
-        bool silentFile;
+        const std::string& file;
         const char* driver;
         bool soundClock;
+        bool pictures;
     };
     const Row rows[] = {
-        {"sound on the dummy device", false, "dummy", true},
-        {"a file without sound", true, "dummy", false},
-        {"no audio device can be opened", false, "no-such-driver", false},
+        {"sound on the dummy device", s_clip, "dummy", true, true},
+        {"a file without sound", s_silentClip, "dummy", false, true},
+        {"no audio device can be opened", s_clip, "no-such-driver", false, true},
+        {"sound only, on the dummy device", s_soundOnlyClip, "dummy", true, false},
+        // Nothing left to play: it still runs its time and ends.
+        {"sound only, no audio device can be opened", s_soundOnlyClip, "no-such-driver", false,
+         false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         m_watcher.Reset();
         setenv("SDL_AUDIODRIVER", r.driver, 1);
-        ASSERT_EQ(Create(r.silentFile ? s_silentClip : s_clip), 0);
+        ASSERT_EQ(Create(r.file), 0);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         EXPECT_GT(m_player, 0);
         EXPECT_EQ(Player()->HasSound(), r.soundClock);
@@ -224,6 +236,12 @@ TEST_F(VeskaPlayTest, PlaysInRealTimeWithRisingPositionsToOneEndEvent)
         const auto threads = m_watcher.Threads();
         for (const auto& id : threads) EXPECT_EQ(id, threads.front());
         EXPECT_NE(threads.front(), std::this_thread::get_id());
+        if (!r.pictures) {
+            EXPECT_EQ(m_watcher.m_frames.load(), 0);
+            EXPECT_EQ(VeskaDestroy(m_player), 0);
+            m_player = 0;
+            continue;
+        }
         // 160x120 fitted into 466x350 keeps 4:3. Pictures that are late when due are dropped,
         // which a loaded machine makes common, so only a fifth of the 50 is asked for.
         EXPECT_EQ(m_watcher.m_width, 466);
@@ -235,6 +253,23 @@ TEST_F(VeskaPlayTest, PlaysInRealTimeWithRisingPositionsToOneEndEvent)
         EXPECT_EQ(VeskaDestroy(m_player), 0);
         m_player = 0;
     }
+}
+
+// The sound of a moment stored 3 s of pictures (1,500 of them) later in the file: the player
+// reads on to it instead of waiting for it with a full read-ahead, and plays to the end.
+TEST_F(VeskaPlayTest, SoundFarBehindItsPicturesInTheFilePlaysToTheEnd)
+{
+    const std::string late = s_sourceFolder + "/late-sound.avi";
+    ASSERT_TRUE(testmedia::MakeClipWithLateSound(late, 4, 3));
+    ASSERT_EQ(Create(late), 0);
+    ASSERT_TRUE(Player()->HasSound());
+    ASSERT_EQ(VeskaPlay(m_player), 0);
+    // Past the place where a read-ahead of 1,024 pictures stopped and the clock stood still.
+    const tagMdesEvent past = m_watcher.WaitFor(
+        [](const tagMdesEvent& e) { return e.nKind == MDES_EVENT_POSITION && e.nPosition > 2500; },
+        8s);
+    EXPECT_EQ(past.nStatus, 0) << "the clock stood still";
+    EXPECT_EQ(m_watcher.WaitKind(MDES_EVENT_END, 8s).nStatus, 0);
 }
 
 TEST_F(VeskaPlayTest, PlayAfterTheEndStartsAgainFromTheBeginning)

@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSpinBox>
 
 #include "formats/profilelist.h"
@@ -15,6 +17,7 @@
 struct Profile::Item {
     tagProfileEntry entry;
     QImage image;
+    bool userChanged = false;  // its settings come from the user's file or window
 };
 
 namespace {
@@ -100,6 +103,45 @@ bool Profile::getProfileDesc(void* handle, Profile_Desc& desc) const
     Item* item = find(handle);
     if (item == nullptr) return false;
     desc = item->entry.desc;
+    return true;
+}
+
+bool Profile::setUserFile(const QString& path)
+{
+    m_userFile.clear();
+    m_userError.clear();
+    if (QFileInfo::exists(path)) {
+        CProfileList list;
+        if (!list.Load(path)) {
+            // Kept for the user to see; the changes of this run are not written over it.
+            m_userError = QStringLiteral("%1: %2").arg(path, list.errorText());
+            qWarning("format settings: %s", qPrintable(m_userError));
+            return false;
+        }
+        for (const tagProfileEntry& entry : list.entries()) {
+            for (const auto& item : m_items) {
+                if (item->entry.strName.compare(entry.strName, Qt::CaseInsensitive) != 0) continue;
+                item->entry.desc = entry.desc;
+                item->userChanged = true;
+            }
+        }
+    }
+    m_userFile = path;
+    return true;
+}
+
+bool Profile::saveUserFile()
+{
+    if (m_userFile.isEmpty()) return m_userError.isEmpty();
+    QList<tagProfileEntry> changed;
+    for (const auto& item : m_items)
+        if (item->userChanged) changed.append(item->entry);
+    QString error;
+    if (!CProfileList::Save(m_userFile, changed, &error)) {
+        m_userError = QStringLiteral("%1: %2").arg(m_userFile, error);
+        return false;
+    }
+    m_userError.clear();
     return true;
 }
 
@@ -203,5 +245,11 @@ int Profile::showCodec(bool)
         d.aSampleRate = sampleRate->currentData().toInt();
         d.aChannels = channels->currentData().toInt();
     }
+    m_pCurrent->userChanged = true;
+    if (!saveUserFile())
+        QMessageBox::warning(parentWidget(), tr("Format settings"),
+                             tr("The settings apply until the program ends, but could not be "
+                                "kept:\n%1")
+                                 .arg(m_userError));
     return 1;
 }

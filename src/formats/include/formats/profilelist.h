@@ -25,6 +25,11 @@ public:
     // list is left empty, false is returned and errorText() says why.
     bool Load(const QString& path);
 
+    // Writes entries to path in the same form, replacing the file only once every byte is
+    // written. On failure false, the old file untouched, and error (when given) says why.
+    static bool Save(const QString& path, const QList<tagProfileEntry>& entries,
+                     QString* error = nullptr);
+
     const QList<tagProfileEntry>& entries() const { return m_entries; }
     QString errorText() const { return m_error; }
 

@@ -7,6 +7,12 @@
 // updatePalyWindowUI, which the automatic connection queues to the GUI thread. The destructor
 // releases the player (joining its thread) before anything of the window goes, so no event
 // reaches a destroyed window.
+//
+// Every event carries the number of the player that sent it. Stop and playAgain end a player
+// (joining its thread) and then count on, so its events still queued when the next player
+// starts (a busy GUI thread lets many wait) are dropped instead of acting on the next file.
+
+#include <atomic>
 
 #include <QString>
 
@@ -53,7 +59,8 @@ public:
     void updatePalyWindowFun(tagMdesEvent* event);
 
 signals:
-    void updatePalyWindowUI(long long llTime, int iVeska);
+    // player: the number of the player that sent the event (see above).
+    void updatePalyWindowUI(long long llTime, int iVeska, int player);
 
 public slots:
     int playEvent();
@@ -64,7 +71,11 @@ public slots:
     void sliderChangedControl(int iValue);
     void playVolumeMove(int iVolume);
     void volumeControl(bool b);
+    // An event of the current player.
     void updatePalyWindowUIFun(long long llTime, int iVeska);
+
+private slots:
+    void playerEvent(long long llTime, int iVeska, int player);
 
 private:
     friend class PlayWidgetTest;
@@ -77,6 +88,8 @@ private:
     // button while paused; stopped also resets the slider and the time.
     void showPlaying();
     void showStopped();
+    // After a player was ended: its events still on their way are stale from here on.
+    void playerEnded() { ++m_player; }
 
     QString m_strPath;
     eState m_eState = STATE_STOP;
@@ -84,6 +97,8 @@ private:
     int m_nHeight = 350;
     int* m_pOpenFlag = nullptr;
     COrvel* m_pOrvel = nullptr;
+    // The current player's number: written on the GUI thread, read by the player thread.
+    std::atomic<int> m_player{0};
 
     CLabelTicker* m_pTicker = nullptr;
     QLabel* m_pTimeLabel = nullptr;

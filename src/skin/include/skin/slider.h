@@ -24,6 +24,8 @@ public:
     void SetMaxValue(int value) { m_nMax = value; }
     int GetValue() const { return m_nValue; }
     void SetState(State state);
+    // True while the handle is being dragged (pressed on it and not yet released).
+    bool IsDragging() const { return m_bDragging; }
     State GetState() const { return m_state; }
     // The x of the handle's centre, in pixels from the left edge.
     int HandleCentre() const { return m_nCentre; }

@@ -13,6 +13,7 @@
 class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 class CUpdater : public QObject {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
 
     // Largest answer read; a longer one is abandoned as not being an answer.
     static constexpr qint64 kMaxAnswerBytes = 256 * 1024;
+    // The whole request's time limit: a server that accepts and stays silent (or trickles)
+    // ends as a network error instead of keeping the window, or a hidden updater, for ever.
+    static constexpr int kDefaultTimeoutMs = 30000;
 
     // The service address fixed at build time (https).
     static QUrl DefaultServiceUrl();
@@ -38,6 +42,8 @@ public:
     ~CUpdater() override;
 
     void setProxy(const QNetworkProxy& proxy);
+    // The time limit of the next request, in milliseconds.
+    void setTimeout(int ms) { m_timeoutMs = ms; }
     // Asked once, on the GUI thread, when the proxy asks for credentials that the proxy record
     // does not hold; returns false when none are known.
     using CredentialSource = std::function<bool(QString& strUser, QString& strPassword)>;
@@ -72,6 +78,9 @@ private:
     QNetworkAccessManager* m_manager;
     QNetworkReply* m_reply = nullptr;
     bool m_tooLarge = false;
+    bool m_timedOut = false;
+    int m_timeoutMs = kDefaultTimeoutMs;
+    QTimer* m_deadline;
     CredentialSource m_credentials;
     bool m_credentialsAsked = false;
 

@@ -40,8 +40,18 @@ public:
     // pick makes that profile current and emits profile_Changed. mode is not used.
     void showProfile(const QPoint& at, int mode);
     // The settings window of the current profile, modal: 1 when confirmed (the settings then
-    // apply to the current profile), 0 when cancelled or when there is no profile.
+    // apply to the current profile and are kept in the user's file, when one is set), 0 when
+    // cancelled or when there is no profile.
     int showCodec(bool modal = true);
+
+    // The user's profile file: the profiles changed in the settings window, by short name. Its
+    // profiles replace those of the same name in the list now, and every confirmed settings
+    // window writes it again; the profile file given at construction is never written. A file
+    // that cannot be read is left alone and not written over (userFileError says why). Returns
+    // false when an existing file could not be read.
+    bool setUserFile(const QString& path);
+    // Why the user's file could not be read or written last; empty when it could.
+    QString userFileError() const { return m_userError; }
 
     int profileCount() const { return int(m_items.size()); }
     void* profileAt(int index) const;
@@ -55,8 +65,11 @@ private:
     struct Item;
     Item* find(void* handle) const;
     void pick(Item* item);
+    bool saveUserFile();
 
     std::vector<std::unique_ptr<Item>> m_items;
     Item* m_pCurrent = nullptr;
     QMenu* m_pMenu = nullptr;
+    QString m_userFile;  // empty: the changes last as long as the chooser
+    QString m_userError;
 };
