@@ -121,6 +121,9 @@ const std::vector<Config::IntKey>& Config::intKeys()
         {"MaxRun", &Config::m_nMaxRun, 1},
         {"MaxRunUse", &Config::m_nMaxRunUse, 0},
         {"CheckShow", &Config::m_nCheckShow, 1},
+        {"KeepInTray", &Config::m_nKeepInTray, 0},
+        {"Notifications", &Config::m_nNotifications, 1},
+        {"ClipboardHint", &Config::m_nClipboardHint, 1},
     };
     return keys;
 }
@@ -150,6 +153,16 @@ const std::vector<Config::TextKey>& Config::textKeys()
         {"Skin", &Config::m_strSkin},
     };
     return keys;
+}
+
+QString Config::ReadLanguage(const QString& keyWord)
+{
+    // Read before the window (and so this object) exists: the texts are translated as they
+    // are made. The key is the table's; the file is the one the constructor reads.
+    const QSettings settings(AppDataFolder() + "/" + keyWord, QSettings::IniFormat);
+    for (const TextKey& key : textKeys())
+        if (key.member == &Config::m_strLanguage) return ReadString(settings, key.name).trimmed();
+    return QString();
 }
 
 void Config::ReadKeys()

@@ -15,7 +15,7 @@ CAboutDlg::CAboutDlg(const QString& title, const QString& support, const QString
       m_back(SkinPixmap(m_ImagePath + "skin/regist.png"))
 {
     setWindowTitle(title);
-    setFixedSize(m_back.size());
+    setFixedSize(m_back.deviceIndependentSize().toSize());
     auto row = [this](int left, QWidget* a, QWidget* b = nullptr) {
         auto* line = new QHBoxLayout;
         line->setContentsMargins(left, 0, 0, 0);

@@ -97,6 +97,13 @@ CAddUrlUi::CAddUrlUi(const QString& text, QWidget* parent, Qt::WindowFlags)
     m_pLater = menu->addAction(tr("Download later"));
     m_pDownload->setMenu(menu);
 
+    // Enter in the address field means "Download now"; no push button of the dialog takes
+    // Enter as its default.
+    connect(m_pLineUrl, &QLineEdit::returnPressed, this, &CAddUrlUi::downloadMovieNow);
+    for (QPushButton* b : {m_pOnlyOne, m_pAddMore, m_pSetting, m_pOpen, m_pCancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     connect(m_pOnlyOne, &QPushButton::clicked, this, &CAddUrlUi::setAddOneVisiable);
     connect(m_pAddMore, &QPushButton::clicked, this, &CAddUrlUi::setAddMoreVisiable);
     connect(m_pOpen, &QPushButton::clicked, this, &CAddUrlUi::openSaveFolder);
@@ -312,7 +319,12 @@ void CAddUrlUi::dragEnterEvent(QDragEnterEvent* event)
 void CAddUrlUi::dropEvent(QDropEvent* event)
 {
     static const QRegularExpression space("\\s+");
-    const QStringList parts = event->mimeData()->text().split(space, Qt::SkipEmptyParts);
+    addAddresses(event->mimeData()->text().split(space, Qt::SkipEmptyParts));
+    event->acceptProposedAction();
+}
+
+void CAddUrlUi::addAddresses(const QStringList& parts)
+{
     for (const QString& part : parts) {
         if (!m_bAddMore) {
             if (part == m_pLineUrl->text() || !m_pLineUrl->text().isEmpty()) {
@@ -329,7 +341,6 @@ void CAddUrlUi::dropEvent(QDropEvent* event)
             setInsertHtml(part);
         }
     }
-    event->acceptProposedAction();
 }
 
 void CAddUrlUi::downloadMovieNow()

@@ -41,6 +41,9 @@ public:
     // Appends text as a new paragraph of plain text to the several-URLs editor, scrolled to
     // the end.
     void setInsertHtml(const QString& text);
+    // Adds addresses as a drop does: the first fills an empty one-URL field, any further one
+    // switches to the several-URLs editor; an address already listed is not added again.
+    void addAddresses(const QStringList& addresses);
     // Position of text in the URL list, -1 when absent.
     int getListPoint(const QString& text);
     QString getPerfileCaption();

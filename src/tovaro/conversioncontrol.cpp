@@ -425,6 +425,7 @@ void COlvexYoutubeConverter::finishConvertedTask(CWTreeItem* row, bool converted
     info.nFileId = -1;
     info.nWorkId = -1;
     m_pDown->SaveHistorySoon();
+    announceEnd(TaskEnd::Finished, info.strTitle, info.strFileName);
     addLibraryItem(&info);
     m_taskWidget->DeleteTaskItem(&row);
     if (m_taskWidget->count() <= 6) {

@@ -99,13 +99,13 @@ int COlvexYoutubeConverter::Download_RecvStateCallback(void* owner, const char* 
             emit self->sglUpdateVideoSize(key, value);
             break;
         case DOWNLOAD_STATE_RESUME_UNSUPPORTED:
-            fail("Does not support the resumable transmission(downloading)");
+            fail(tr("Does not support the resumable transmission(downloading)"));
             break;
         case DOWNLOAD_STATE_DISK_FULL:
-            fail("Not enough disk space");
+            fail(tr("Not enough disk space"));
             break;
         case DOWNLOAD_STATE_UNUSED:
-            fail("Do not use");
+            fail(tr("Do not use"));
             break;
         default:
             break;

@@ -63,6 +63,11 @@ CDownWidget::CDownWidget(QWidget* parent) : QWidget(parent)
     m_state = textLabel(this, 120);
     m_state->setWordWrap(true);
     m_speed = textLabel(this, 120);
+    // Wide enough for a five-digit speed in the row's font and language (fontconfig may give
+    // a wider face than the one asked for).
+    m_speed->ensurePolished();
+    m_speed->setFixedWidth(qMax(
+        120, m_speed->fontMetrics().horizontalAdvance(TRowView::SpeedText(88888.8 * 1024)) + 6));
     m_progress =
         new CProgressBar(m_ImagePath + "skin/c_back.png", m_ImagePath + "skin/c_downloader.png",
                          m_ImagePath + "skin/c_covert.png", this);

@@ -2,22 +2,27 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 
+#include <cstdio>
 #include <cstring>
 
 #include "globals.h"
+#include "languageloader.h"
 #include "mainwindow.h"
 #include "mystyle.h"
 #include "platform/appinfo.h"
 #include "platform/config.h"
 #include "platform/sizetext.h"
 #include "platform/systemproxy.h"
+#include "singleinstance.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setStyle(new CMStyle);
+    CMStyle::Apply();
     QApplication::setFont(QFont("Arial"));
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
@@ -28,6 +33,26 @@ int main(int argc, char* argv[])
         g_strBundleId = kDefaultBundleId;
     std::memset(buffer, 0, sizeof(buffer));
     if (GetInfoAttribute(buffer, "CFBundleVersion") == 0) g_strVersion = QString::fromUtf8(buffer);
+
+    // The desktop entry's name: window managers and the notification service match it.
+    QGuiApplication::setDesktopFileName(g_strBundleId);
+
+    // Texts are translated as widgets make them: the language is chosen before the first one.
+    InstallTranslations(Config::ReadLanguage(g_strKeyWord));
+
+    // One process per user: a later start hands its addresses to the running one and ends.
+    const QStringList addresses = CSingleInstance::Addresses(app.arguments().mid(1));
+    CSingleInstance instance;
+    switch (instance.claim(addresses)) {
+        case CSingleInstance::Role::HandedOver:
+            return 0;
+        case CSingleInstance::Role::Failed:
+            std::fprintf(stderr, "tovaro: %s\n", qPrintable(instance.error()));
+            QMessageBox::critical(nullptr, QStringLiteral("Tovaro"), instance.error());
+            return 1;
+        case CSingleInstance::Role::Primary:
+            break;
+    }
 
     QFile style(":/Resource/conver/qss/olvex.qss");
     if (style.open(QIODevice::ReadOnly)) g_strStyle = QString::fromUtf8(style.readAll());
@@ -43,6 +68,12 @@ int main(int argc, char* argv[])
     window->move((g_iDesktopWithe - window->width()) / 2,
                  (g_iDesktopHeight - window->height()) / 2);
     window->show();
+    QObject::connect(&instance, &CSingleInstance::addressesReceived, window,
+                     &COlvexYoutubeConverter::openAddresses);
+    if (!instance.listen())
+        std::fprintf(stderr, "tovaro: later starts cannot hand over addresses: %s\n",
+                     qPrintable(instance.error()));
+    if (!addresses.isEmpty()) window->openAddresses(addresses);
     const int result = app.exec();
     delete window;
     return result;

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,8 +68,8 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     connect(g_pProfile, &Profile::profile_Changed, this, &COlvexYoutubeConverter::ProfileChanged);
 
     m_background = SkinPixmap(m_ImagePath + "skin/main.png");
-    setMinimumSize(m_background.size());
-    setMaximumSize(m_background.size());
+    // Device-independent: on a scaled screen the picture is the "@2x" one, of twice the pixels.
+    setFixedSize(m_background.deviceIndependentSize().toSize());
 
     g_Config = new Config(g_strKeyWord, g_strTitle);
     // The format settings the user changes are kept beside the settings file; the list
@@ -105,6 +106,7 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     createWidgets();
     createActions();
     createMenus();
+    createDesktop();
     connectSignals();
     createLayout();
     setWidgetVisible(true, false, false);
@@ -258,7 +260,7 @@ void COlvexYoutubeConverter::createActions()
     makeAction("actStartAll", tr("Start all"), &W::DownloadItemStartAll);
     makeAction("actRetryAll", tr("Retry all"), &W::DownloadItemStartAll);
     makeAction("actDeleteAll", tr("Delete all"), &W::downloadItemDeleteAll);
-    makeAction("actQuit", tr("Quit"), &W::close)->setShortcut(QKeySequence("Ctrl+Q"));
+    makeAction("actQuit", tr("Quit"), &W::quitProgram)->setShortcut(QKeySequence("Ctrl+Q"));
     makeAction("actLibPlay", tr("Play"), &W::librayItemPlay2);
     makeAction("actLibShow", tr("Show in finder"), &W::librayItemOpenFolder);
     makeAction("actLibOpenUrl", tr("Check source page"), &W::librayItemOpenUrl);
@@ -410,13 +412,41 @@ void COlvexYoutubeConverter::showAddUrlUi()
     m_addUrlTimer->stop();
     setAcceptDrops(false);
     {
-        CAddUrlUi dialog(m_pendingDrop, this, Qt::Dialog);
-        m_lastAddUrlText = m_pendingDrop;
+        QStringList more = m_pendingAddresses;
+        m_pendingAddresses.clear();
+        const QString first =
+            m_pendingDrop.isEmpty() && !more.isEmpty() ? more.takeFirst() : m_pendingDrop;
+        CAddUrlUi dialog(first, this, Qt::Dialog);
+        dialog.addAddresses(more);
+        m_addUrl = &dialog;
+        m_lastAddUrlText = first;
         ++m_addUrlShown;
         dialog.exec();
     }
     m_pendingDrop.clear();
     setAcceptDrops(true);
+}
+
+CAddUrlUi* COlvexYoutubeConverter::addUrlDialog() const
+{
+    return m_addUrl.data();
+}
+
+void COlvexYoutubeConverter::openAddresses(const QStringList& addresses)
+{
+    if (isMinimized() || !isVisible()) showNormal();
+    raise();
+    activateWindow();
+    if (addresses.isEmpty()) return;
+    if (m_addUrl) {
+        m_addUrl->addAddresses(addresses);
+        m_addUrl->raise();
+        m_addUrl->activateWindow();
+        return;
+    }
+    m_pendingAddresses += addresses;
+    // Opened from the event loop: the caller (a socket's read) returns before the dialog runs.
+    m_addUrlTimer->start(0);
 }
 
 void COlvexYoutubeConverter::ShowTask()
@@ -579,6 +609,12 @@ void COlvexYoutubeConverter::dropEvent(QDropEvent* event)
 
 void COlvexYoutubeConverter::closeEvent(QCloseEvent* event)
 {
+    // With the setting, closing the window leaves the program in the tray; Quit ends it.
+    if (!m_quitting && m_tray && m_tray->isVisible() && g_Config->getKeepInTray() != 0) {
+        hide();
+        event->ignore();
+        return;
+    }
     if (g_Config->getCheckShow() == 1 &&
         (m_pDown->HaveDownloadingTask() || m_pConvert->HaveConvertingVideo())) {
         CMessageBox box(g_strTitle, tr("Some tasks unfinished. Would you like to quit at once?"),

@@ -8,6 +8,7 @@
 //   librarycontrol.cpp    library slots
 //   conversioncontrol.cpp conversion starts, the waiting list, progress and the move of a
 //                         finished task into the library
+//   desktopcontrol.cpp    the tray, desktop notifications, the clipboard hint
 
 #include <QDialog>
 #include <QModelIndex>
@@ -20,10 +21,12 @@
 #include "formats/profiledesc.h"
 #include "stateinfo.h"
 
+class CAddUrlUi;
 class CButton;
 class CConvert;
 class CLibraryWidget;
 class CPlayWidget;
+class CDesktopNotifier;
 class CDown;
 class CPressButton;
 class CTaskWidget;
@@ -33,7 +36,10 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QProcess;
+class QLabel;
 class QStackedWidget;
+class QSystemTrayIcon;
+class QToolButton;
 class QTimer;
 struct tagDownInfo;
 struct tagTMdesProgInfo;
@@ -82,6 +88,21 @@ public:
     QString previewKey() const { return m_strPreviewKey; }
     // The task key of the library's current row; empty when none.
     QString currentLibraryKey() const;
+    // Addresses handed over by a later start (or given to this one): the window comes to the
+    // front and the add-URL dialog gets them (the open one, or one opened for them).
+    void openAddresses(const QStringList& addresses);
+    // Desktop control (desktopcontrol.cpp).
+    CDesktopNotifier* notifier() const { return m_notifier; }
+    // The tray icon where the desktop has a tray, else null; its menu always exists.
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    QMenu* trayMenu() const { return m_trayMenu; }
+    // The overall progress the tray shows: active tasks and their mean progress.
+    QString trayToolTip() const;
+    // The clipboard hint under the toolbar and the address it offers (empty: hidden).
+    QWidget* clipboardHint() const { return m_clipHint; }
+    QString clipboardAddress() const { return m_clipAddress; }
+    // The add-URL dialog while it is open.
+    CAddUrlUi* addUrlDialog() const;
     // The text the add-URL dialog was last opened with, and how often it was opened.
     QString lastAddUrlText() const { return m_lastAddUrlText; }
     int addUrlShownCount() const { return m_addUrlShown; }
@@ -106,6 +127,13 @@ public slots:
     // Window (mainwindow.cpp).
     void showAddUrlUi();
     void ShowTask();
+    // The Quit command: the close path, whatever the tray setting says.
+    void quitProgram();
+    // Looks at the clipboard once (the window gained focus): an http(s) address that is no
+    // task yet is offered by the hint.
+    void offerClipboard();
+    // The hint's click: the offered address is added as "Download now" adds it.
+    void takeClipboardAddress();
     void changeLiState();
     void changeShState();
     void showAbout();
@@ -228,6 +256,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void createWidgets();
@@ -236,6 +265,11 @@ private:
     void createLayout();
     void connectSignals();
     void connectLibrary();  // librarycontrol.cpp
+    // desktopcontrol.cpp
+    void createDesktop();
+    // A task ended: a notification with its title, unless the setting turns them off.
+    enum class TaskEnd { Finished, DownloadFailed, ConversionFailed };
+    void announceEnd(TaskEnd end, const QString& title, const QString& file);
     // enabling.cpp
     void applyRowRule(CWTreeItem* item);
     void setTaskButtons(bool start, bool pause, bool del);
@@ -311,10 +345,21 @@ private:
     QMenu* m_libraryPop = nullptr;
 
     QString m_pendingDrop;
+    QStringList m_pendingAddresses;  // handed over, for the next add-URL dialog
+    QPointer<CAddUrlUi> m_addUrl;
     QTimer* m_addUrlTimer = nullptr;
     QDialog* m_splash = nullptr;
     QTimer* m_splashTimer = nullptr;
     QProcess* m_updater = nullptr;
+
+    CDesktopNotifier* m_notifier = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QTimer* m_trayTimer = nullptr;
+    bool m_quitting = false;  // the Quit command is closing the window
+    QWidget* m_clipHint = nullptr;
+    QToolButton* m_clipTake = nullptr;
+    QString m_clipAddress;
 
     CDownloadInfo m_scratch;
     QStringList waitConvertList;  // keys waiting for a conversion run

@@ -33,6 +33,10 @@ COtherWidget::COtherWidget(QWidget* parent) : QWidget(parent)
     m_pMaxRunUse = new QCheckBox(tr("Max Run(1-5):"), this);
     m_pMaxRun = new QSpinBox(this);
     m_pMaxRun->setRange(Config::kMinMaxRun, Config::kMaxMaxRun);
+    m_pKeepInTray = new QCheckBox(tr("Keep running in the tray when the window is closed"), this);
+    m_pNotifications = new QCheckBox(tr("Show a desktop notification when a task ends"), this);
+    m_pClipboardHint =
+        new QCheckBox(tr("Offer a copied address when the window gains focus"), this);
     auto* note = new QLabel(tr("(New setting will be active until the program restarted.)"), this);
     note->setWordWrap(true);
 
@@ -48,6 +52,9 @@ COtherWidget::COtherWidget(QWidget* parent) : QWidget(parent)
     second->addStretch();
     rows->addLayout(first);
     rows->addLayout(second);
+    rows->addWidget(m_pKeepInTray);
+    rows->addWidget(m_pNotifications);
+    rows->addWidget(m_pClipboardHint);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
@@ -61,6 +68,9 @@ void COtherWidget::iniOther()
     m_pMaxRunUse->setChecked(g_Config->getUseMaxRun() != 0);
     m_pMaxRun->setValue(g_Config->getMaxRunValue());
     m_pCheckShow->setChecked(g_Config->getCheckShow() != 0);
+    m_pKeepInTray->setChecked(g_Config->getKeepInTray() != 0);
+    m_pNotifications->setChecked(g_Config->getNotifications() != 0);
+    m_pClipboardHint->setChecked(g_Config->getClipboardHint() != 0);
     setSpinDownloadMaxEnable();
 }
 
@@ -74,6 +84,9 @@ void COtherWidget::saveOther()
     g_Config->setMaxRunValue(SpinText(m_pMaxRun));
     g_Config->setUseMaxRun(m_pMaxRunUse->isChecked() ? 1 : 0);
     g_Config->setCheckShow(m_pCheckShow->isChecked() ? 1 : 0);
+    g_Config->setKeepInTray(m_pKeepInTray->isChecked() ? 1 : 0);
+    g_Config->setNotifications(m_pNotifications->isChecked() ? 1 : 0);
+    g_Config->setClipboardHint(m_pClipboardHint->isChecked() ? 1 : 0);
     g_Config->Save();
 }
 
@@ -196,8 +209,8 @@ COptionSetting::COptionSetting(const QString& str, QWidget* parent) : QDialog(pa
     m_pTab->setFixedWidth(432);
     m_pTab->setAutoFillBackground(true);
     m_pTab->setAttribute(Qt::WA_TranslucentBackground, false);
-    m_pTab->addTab(m_pOther, "General");
-    m_pTab->addTab(m_pUpdate, "Update settings");
+    m_pTab->addTab(m_pOther, tr("General"));
+    m_pTab->addTab(m_pUpdate, tr("Update settings"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 4, 0);
@@ -215,7 +228,7 @@ COptionSetting::COptionSetting(const QString& str, QWidget* parent) : QDialog(pa
     setFixedSize(452, 300);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle("Option");
+    setWindowTitle(tr("Option"));
 
     m_pUpdate->InitUpdate();
     m_pOther->iniOther();

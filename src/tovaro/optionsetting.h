@@ -24,6 +24,9 @@ public:
     QCheckBox* m_pCheckShow;
     QCheckBox* m_pMaxRunUse;
     QSpinBox* m_pMaxRun;
+    QCheckBox* m_pKeepInTray;
+    QCheckBox* m_pNotifications;
+    QCheckBox* m_pClipboardHint;
 
 public slots:
     void setSpinDownloadMaxEnable();

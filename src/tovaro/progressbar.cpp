@@ -43,10 +43,17 @@ void CProgressBar::paintEvent(QPaintEvent*)
     const QRect part(0, 0, fill, height());
     // The fill picture spans the whole bar; a picture of another size is fitted to it first.
     const QPixmap& picture = m_download ? m_downFill : m_convertFill;
-    const QPixmap fitted = picture.size() == size() ? picture
-                                                    : picture.scaled(size(), Qt::IgnoreAspectRatio,
-                                                                     Qt::SmoothTransformation);
-    p.drawPixmap(part, fitted, part);
+    // Sizes in device-independent pixels; the source rectangle is in the picture's own pixels.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap fitted = picture;
+    if (picture.deviceIndependentSize().toSize() != size() || picture.devicePixelRatio() != dpr) {
+        fitted = picture.scaled(size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        fitted.setDevicePixelRatio(dpr);
+    }
+    const qreal scale = fitted.devicePixelRatio();
+    p.drawPixmap(
+        QRectF(part), fitted,
+        QRectF(part.x() * scale, part.y() * scale, part.width() * scale, part.height() * scale));
     // The percentage is drawn in the middle of the bar so it can be read.
     QFont font = p.font();
     font.setPixelSize(std::max(8, height() - 3));

@@ -12,7 +12,7 @@ QSplashDlg::QSplashDlg()
     : QDialog(nullptr, Qt::FramelessWindowHint | Qt::Dialog),
       m_back(SkinPixmap(m_ImagePath + "skin/startup.png"))
 {
-    setFixedSize(m_back.size());
+    setFixedSize(m_back.deviceIndependentSize().toSize());
     auto* movie = new QLabel(this);
     movie->move(1, 156);
     auto* gif = new QMovie("./res/skin/splash.gif", QByteArray(), this);

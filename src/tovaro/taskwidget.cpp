@@ -227,10 +227,12 @@ void CTaskWidget::setItemState(CWTreeItem* item, TStateInfo state, bool clearSpe
 {
     if (!item) return;
     if (state == TS_INITIAL) state = TS_PAUSED;
+    const int from = item->getItemState();
     item->setItemState(state);
     item->mutableView().setState(state);
     if (clearSpeed) item->mutableView().speed.clear();
     refresh(item, true);
+    if (from != state) emit itemStateChanged(item, from, state);
 }
 
 void CTaskWidget::updateItemInfo(CWTreeItem* item, CDownloadInfo* info)

@@ -85,6 +85,8 @@ signals:
     void sglTaskItemClick(bool rightButton, QPoint pos);
     void sglTaskItemDoubleClick(QPoint pos);
     void sglsentDeleteItem(CWTreeItem* item);
+    // setItemState changed a row's state (from and to are TStateInfo values).
+    void itemStateChanged(CWTreeItem* item, int from, int to);
 
 public slots:
     void sentDeleteItem(CWTreeItem* item);

@@ -14,8 +14,11 @@
 CWelcomeWidget::CWelcomeWidget(QWidget* parent)
     : QWidget(parent), m_back(SkinPixmap(m_ImagePath + "skin/wellcome.png"))
 {
-    setFixedSize(m_back.size());
-    if (m_back.hasAlpha()) setMask(m_back.mask());
+    setFixedSize(m_back.deviceIndependentSize().toSize());
+    // The mask is in the picture's own pixels, twice the widget's on a scaled screen.
+    if (m_back.hasAlpha())
+        setMask(QBitmap::fromImage(
+            m_back.mask().toImage().scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     m_addUrl = new CButton(m_ImagePath + "skin/addurl.png", QString(), this, 0);
     auto* facebook = new CButton(m_ImagePath + "skin/facebook.png", QString(), this, 0);
     auto* twitter = new CButton(m_ImagePath + "skin/twitter.png", QString(), this, 0);

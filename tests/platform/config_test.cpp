@@ -205,7 +205,7 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
     QCOMPARE(s.value("UserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("ProxyUserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("password").toString(), QString());
-    QCOMPARE(s.allKeys().size(), 33);
+    QCOMPARE(s.allKeys().size(), 36);
 
     // What one run saved, the next reads.
     Config again("Tovaro", "t");
@@ -244,7 +244,7 @@ void ConfigTest::everyKeyOfTheTablesIsReadAndWrittenBack()
         file.insert(key.name, QString("text of ") + key.name);
         names.insert(key.name);
     }
-    QCOMPARE(names.size(), 33);
+    QCOMPARE(names.size(), 36);
     writeSettings(file);
     {
         Config config("Tovaro", "t");

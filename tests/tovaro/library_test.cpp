@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
@@ -347,8 +348,15 @@ private slots:
     // while a name is typed keeps the editor, and Enter then renames.
     void pointerMovingOverRowsKeepsTheRenameBeingTyped()
     {
+        // The program's style sheet, as main() sets it: its hover look is what turns the
+        // rows' mouse tracking on.
+        QFile style(qEnvironmentVariable("TOVARO_SOURCE_DIR") + "/resources/qss/olvex.qss");
+        QVERIFY(style.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         const Item a{1, "Clip A"};
         startWith({a, {2, "Clip B"}, {3, "Clip C"}});
+        QVERIFY(view()->viewport()->hasMouseTracking());
         QLineEdit* editor = renameEditor(1);
         QVERIFY(editor);
         editor->selectAll();

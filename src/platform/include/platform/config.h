@@ -81,6 +81,22 @@ public:
     int getCheckShow() const { return m_nCheckShow; }
     void setCheckShow(int value) { m_nCheckShow = value; }
 
+    // 1: closing the window leaves the program running in the tray (where there is one).
+    int getKeepInTray() const { return m_nKeepInTray; }
+    void setKeepInTray(int value) { m_nKeepInTray = value; }
+    // 1: a desktop notification when a task finishes or fails.
+    int getNotifications() const { return m_nNotifications; }
+    void setNotifications(int value) { m_nNotifications = value; }
+    // 1: an address on the clipboard is offered when the window gains focus.
+    int getClipboardHint() const { return m_nClipboardHint; }
+    void setClipboardHint(int value) { m_nClipboardHint = value; }
+    // The "Language" key: a locale name ("de", "fr_FR") that replaces the system's for the
+    // program's texts; empty for the system's. Read from the settings file of keyWord without
+    // making a Config (the texts are loaded before the window that makes it).
+    static QString ReadLanguage(const QString& keyWord);
+    QString language() const { return m_strLanguage; }
+    void setLanguage(const QString& name) { m_strLanguage = name; }
+
     // The range of simultaneous downloads the options dialog offers.
     static constexpr int kMinMaxRun = 1;
     static constexpr int kMaxMaxRun = 5;
@@ -161,6 +177,9 @@ private:
     int m_nMaxRun = 0;
     int m_nMaxRunUse = 0;
     int m_nCheckShow = 0;
+    int m_nKeepInTray = 0;
+    int m_nNotifications = 0;
+    int m_nClipboardHint = 0;
 
     // The proxy password in effect for this run.
     QString m_strPassword;
