@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThreadPool>
 
 #include "jobs/downlock.h"
@@ -595,6 +597,9 @@ bool CDown::StartRequest(const QString& key, const PendingStart& start)
     task.nVideoWidth = start.width;
     task.nVideoHeight = start.height;
 
+    // The source of this run's plan is told by this run.
+    if (CXMLInfo* record = m_pHistory->item(key)) record->strPlanSource.clear();
+
     void* handle = nullptr;
     // An address or key that does not fit the engine's fields is refused the way the engine
     // refuses a request, never cut: a cut address would fetch another page.
@@ -842,6 +847,9 @@ void CDown::OnState(const QString& key, int code, const tagStatePayload* payload
         case DOWNLOAD_STATE_TITLE:
             if (record) {
                 record->strTitle = payloadText(payload);
+                // The engine names a plan's source before its title, except for the site
+                // table's, which report as they always did.
+                if (record->strPlanSource.isEmpty()) record->strPlanSource = "site table";
                 record->strBaseName = RemoveSpecialChar(record->strTitle);
                 if (record->strBaseName.isEmpty()) record->strBaseName = key;
                 record->dtDownLoadFinishTime = QDateTime::currentDateTime();
@@ -859,6 +867,14 @@ void CDown::OnState(const QString& key, int code, const tagStatePayload* payload
             break;
         case DOWNLOAD_STATE_THUMBNAIL_FAIL:
             DownloadUnlock2(key);
+            break;
+        case DOWNLOAD_STATE_MEDIA_PLAN:
+            if (record) {
+                // Only the source is kept; the rest of the plan is the engine's business.
+                const QJsonDocument plan = QJsonDocument::fromJson(payloadText(payload).toUtf8());
+                const QString source = plan.object().value("source").toString();
+                if (!source.isEmpty()) record->strPlanSource = source.left(32);
+            }
             break;
         case DOWNLOAD_STATE_FILE_SIZE:
             // Truncated toward zero; a value no 64-bit size can hold is ignored.

@@ -136,22 +136,6 @@ std::string Absolute(const std::string& path)
     return std::string(cwd) + "/" + path;
 }
 
-bool ApplyProxy(const std::string& text)
-{
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    const std::string host = text.substr(0, colon);
-    char* end = nullptr;
-    const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
-    if (*end != '\0' || port < 1 || port > 65535 || host.size() >= 64) return false;
-    tagProxyParam proxy{};
-    proxy.nProxyType = 0;  // HTTP proxy
-    proxy.nPort = static_cast<int32_t>(port);
-    std::snprintf(proxy.szHost, sizeof proxy.szHost, "%s", host.c_str());
-    System::Net::WebRequest::SetProxy(&proxy);
-    return true;
-}
-
 // Blocks still to fetch of a stored task, or an empty map when it cannot resume: no block
 // rows, the file is gone, or the server's file is not the one the blocks came from (another
 // size or validator) or cannot be fetched in ranges any more.
@@ -244,6 +228,22 @@ int Download(const std::string& id, const std::string& url, const std::string& o
 }
 
 }  // namespace
+
+bool ApplyProxy(const std::string& text)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string host = text.substr(0, colon);
+    char* end = nullptr;
+    const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+    if (*end != '\0' || port < 1 || port > 65535 || host.size() >= 64) return false;
+    tagProxyParam proxy{};
+    proxy.nProxyType = 0;  // HTTP proxy
+    proxy.nPort = static_cast<int32_t>(port);
+    std::snprintf(proxy.szHost, sizeof proxy.szHost, "%s", host.c_str());
+    System::Net::WebRequest::SetProxy(&proxy);
+    return true;
+}
 
 std::string FileTaskId(const std::string& url, const std::string& absoluteOutput)
 {

@@ -14,3 +14,7 @@ int RunFileMode(const Options& options);
 // Resume key of a file download: "FILE-" and 16 hexadecimal digits of a hash of the URL and the
 // absolute output path, so the same command line finds its own blocks again.
 std::string FileTaskId(const std::string& url, const std::string& absoluteOutput);
+
+// Sets the engine's HTTP proxy from "HOST:PORT" for every later request; false (and nothing
+// set) when the text is not of that form.
+bool ApplyProxy(const std::string& text);

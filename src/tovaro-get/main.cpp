@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "fetchcore/download_inf.h"
 #include "fetchcore/support/tracelog.h"
 #include "tovaro-get/failure.h"
 #include "tovaro-get/filemode.h"
+#include "tovaro-get/listformats.h"
 #include "tovaro-get/moduleloader.h"
 #include "tovaro-get/options.h"
 #include "tovaro-get/pagemodule.h"
@@ -17,7 +19,9 @@ namespace {
 const char* const kUsage =
     "usage: tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N]\n"
     "                  [--proxy HOST:PORT] [--info-only] [--profile NAME] [--events]\n"
-    "                  [--verbose] URL...\n"
+    "                  [--verbose] [--resolver auto|yt-dlp|builtin|none]\n"
+    "                  [--format best|smallest|ID] URL...\n"
+    "       tovaro-get [--proxy HOST:PORT] [--resolver MODE] --list-formats URL\n"
     "       tovaro-get [--data DIR] [--verbose] --file URL OUTPUT\n"
     "       tovaro-get --list-profiles\n"
     "       tovaro-get --help | --version\n";
@@ -37,11 +41,26 @@ const char* const kHelp =
     "  --profile NAME     convert each finished video (names: --list-profiles)\n"
     "  --events           one line per engine event on standard output:\n"
     "                     KEY<TAB>CODE<TAB>VALUE<TAB>TEXT\n"
-    "  --verbose          the engine's trace, and every engine event, on standard error\n"
+    "  --verbose          the engine's trace (with the resolver's command line and time),\n"
+    "                     and every engine event, on standard error\n"
+    "  --resolver MODE    pages outside the site table: auto (yt-dlp when installed, then\n"
+    "                     the page itself), yt-dlp, builtin (the page itself) or none\n"
+    "  --format FORMAT    best (default), smallest, or an ID that --list-formats shows\n"
+    "  --list-formats URL the formats the page offers, as a table\n"
     "  --file URL OUTPUT  download one plain file; run again after an interruption, it resumes\n"
     "  --list-profiles    the conversion profiles\n"
     "\n"
     "Exit status: 0 when every task ended as wanted, 1 otherwise, 2 on a usage error.\n";
+
+// The engine's resolver mode for a --resolver word; -1 for an unknown one.
+int ResolverMode(const std::string& word)
+{
+    if (word == "auto") return RESOLVER_AUTO;
+    if (word == "yt-dlp") return RESOLVER_EXTERNAL;
+    if (word == "builtin") return RESOLVER_BUILTIN;
+    if (word == "none") return RESOLVER_NONE;
+    return -1;
+}
 
 int Usage(const char* problem)
 {
@@ -91,6 +110,20 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
             if (!value(options.strProxy)) return false;
         } else if (arg == "--profile") {
             if (!value(options.strProfile)) return false;
+        } else if (arg == "--resolver") {
+            if (!value(options.strResolver)) return false;
+            if (ResolverMode(options.strResolver) < 0) {
+                problem = "--resolver needs auto, yt-dlp, builtin or none";
+                return false;
+            }
+        } else if (arg == "--format") {
+            if (!value(options.strFormat)) return false;
+            if (options.strFormat.size() >= sizeof(tagResolverParam{}.szFormat)) {
+                problem = "--format needs best, smallest or a format id";
+                return false;
+            }
+        } else if (arg == "--list-formats") {
+            options.bListFormats = true;
         } else if (arg == "--info-only") {
             options.bInfoOnly = true;
         } else if (arg == "--events") {
@@ -121,7 +154,12 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
             return false;
         }
     }
-    if (options.bListProfiles) {
+    if (options.bListFormats) {
+        if (options.bFile || options.bListProfiles || options.urls.size() != 1) {
+            problem = "--list-formats needs one URL";
+            return false;
+        }
+    } else if (options.bListProfiles) {
         if (options.bFile || !options.urls.empty()) {
             problem = "--list-profiles takes no other arguments";
             return false;
@@ -143,6 +181,12 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
 int RunForm(const Options& options)
 {
     if (options.bFile) return RunFileMode(options);
+    // Page addresses outside the site table go to the resolver this way.
+    tagResolverParam resolver{};
+    resolver.nMode = ResolverMode(options.strResolver);
+    std::snprintf(resolver.szFormat, sizeof resolver.szFormat, "%s", options.strFormat.c_str());
+    DownloadSetResolverParam(&resolver);
+    if (options.bListFormats) return RunListFormats(options);
     std::string error;
     using Entry = const PageModuleApi* (*)();
     auto entry = reinterpret_cast<Entry>(LoadModuleEntry(kPageModule, kPageModuleSymbol, error));

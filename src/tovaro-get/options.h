@@ -5,7 +5,9 @@
 
 // The command line of tovaro-get, as main parses it:
 //   tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N] [--proxy HOST:PORT]
-//              [--info-only] [--profile NAME] [--events] URL [URL...]
+//              [--info-only] [--profile NAME] [--events] [--verbose]
+//              [--resolver auto|yt-dlp|builtin|none] [--format best|smallest|ID] URL [URL...]
+//   tovaro-get [--proxy HOST:PORT] [--resolver MODE] [--verbose] --list-formats URL
 //   tovaro-get [--data DIR] [--verbose] --file URL OUTPUT
 //   tovaro-get --list-profiles
 //   tovaro-get --help | --version
@@ -21,6 +23,9 @@ struct Options {
     bool bFile = false;
     bool bListProfiles = false;
     bool bVerbose = false;
+    std::string strResolver = "auto";  // auto, yt-dlp, builtin or none
+    std::string strFormat = "best";    // best, smallest or a format id
+    bool bListFormats = false;
     bool bHelp = false;
     bool bVersion = false;          // every engine event, and the engine's trace once it has one
     std::vector<std::string> urls;  // page addresses; with --file: URL and OUTPUT

@@ -33,4 +33,16 @@ inline tagProxyParam ProxyRecord(const std::string& host, int port, const std::s
     return proxy;
 }
 
+// A resolver record: mode, external program ("" = yt-dlp on PATH) and format rule text.
+inline tagResolverParam ResolverRecord(int mode, const std::string& program = "",
+                                       const std::string& format = "")
+{
+    tagResolverParam param;
+    std::memset(&param, 0, sizeof param);
+    param.nMode = mode;
+    std::snprintf(param.szExternalPath, sizeof param.szExternalPath, "%s", program.c_str());
+    std::snprintf(param.szFormat, sizeof param.szFormat, "%s", format.c_str());
+    return param;
+}
+
 }  // namespace testsupport

@@ -180,7 +180,11 @@ TEST_F(PageModeTest, ExitStatusFollowsTheFinalCodes)
          1,
          "-1"},
         {"site without parser", true, {"--events", "http://vimeo.com/1"}, 1, "7"},
-        {"refused address", true, {"--events", "http://www.example.com/1"}, 1, "7"},
+        {"refused address",
+         true,
+         {"--events", "--resolver", "none", "http://www.example.com/1"},
+         1,
+         "7"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -310,7 +314,7 @@ TEST_F(PageModeTest, FailuresAreToldInWordsAndPageTextIsMadeSafe)
     info.key = kInfo;
     info.Body("status=ok&title=Red%1B%5B31m+Alert%07");  // a title without any video
     ASSERT_TRUE(server.SetRoute(info));
-    EXPECT_EQ(Run({kWatch, "http://www.example.com/1"}), 1);
+    EXPECT_EQ(Run({"--resolver", "none", kWatch, "http://www.example.com/1"}), 1);
     const std::string err = Err();
     EXPECT_NE(err.find("Red?[31m Alert?\n"), std::string::npos) << err;
     EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;

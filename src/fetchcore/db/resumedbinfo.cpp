@@ -5,6 +5,7 @@
 #include "fetchcore/db/sqlitedbhelper.h"
 #include "fetchcore/db/streamprogress.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/db/taskheaders.h"
 #include "fetchcore/db/taskvalidator.h"
 #include "fetchcore/support/assertion.h"
 
@@ -48,6 +49,7 @@ int ResumeDBInfo::OpenDataBase(const std::string& path)
     TaskDetail::InitTable();
     TaskValidator::InitTable();
     StreamProgress::InitTable();
+    TaskHeaders::InitTable();
     return 0;
 }
 

@@ -73,6 +73,18 @@ tagProxyParam Factory::Proxy() const
     return m_Proxy;
 }
 
+void Factory::SetResolverParam(const tagResolverParam& param)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Resolver = param;
+}
+
+tagResolverParam Factory::ResolverParam() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Resolver;
+}
+
 void Factory::StoreProxy(const tagProxyParam* proxy)
 {
     std::memset(&m_Proxy, 0, sizeof(m_Proxy));

@@ -33,6 +33,11 @@ public:
     bool ProxyChanged() const;
     tagProxyParam Proxy() const;
 
+    // The resolver settings (DownloadSetResolverParam): a copy of a record already checked.
+    // RESOLVER_AUTO, yt-dlp looked for on PATH and the format "best" until set.
+    void SetResolverParam(const tagResolverParam& param);
+    tagResolverParam ResolverParam() const;
+
 private:
     friend class Pattern::Singleton<Factory>;
     Factory();
@@ -48,6 +53,7 @@ private:
     bool m_bCleanedUp = false;
     tagProxyParam m_Proxy;
     bool m_bResumeDatabaseOpen = false;
+    tagResolverParam m_Resolver{};
 };
 
 }  // namespace download

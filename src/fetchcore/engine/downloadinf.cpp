@@ -1,4 +1,4 @@
-// The engine's five exported functions (declared in fetchcore/download_inf.h).
+// The engine's six exported functions (declared in fetchcore/download_inf.h).
 
 #include <cstring>
 
@@ -10,6 +10,7 @@
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/parser/parser.h"
 #include "fetchcore/parser/websitetable.h"
+#include "fetchcore/resolve/mediaplan.h"
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/sysutility.h"
 
@@ -67,7 +68,11 @@ void* DownloadRequest(tagTaskInfo* task)
     // The address field may be full without a terminating zero; only its 1024 bytes count.
     const std::string url(task->szWebUrl, strnlen(task->szWebUrl, sizeof(task->szWebUrl)));
     const tagWebSiteID site = GetWebSiteID(url.c_str());
-    if (site == WEBSITE_NONE || site == WEBSITE_LAST) {
+    // An address outside the site table goes to the resolver, unless it may take none; an
+    // address of another scheme is never fetched.
+    const bool resolvable = download::Factory::instance().ResolverParam().nMode != RESOLVER_NONE &&
+                            resolve::IsHttpAddress(url);
+    if ((site == WEBSITE_NONE || site == WEBSITE_LAST) && !resolvable) {
         Refuse(task);
         return nullptr;
     }
@@ -94,6 +99,18 @@ int DownloadSetProxyParam(tagProxyParam* proxy)
     System::Net::WebRequest::SetProxy(proxy);
     download::Factory::instance().SetProxy(proxy);
     Parser::SetProxy(proxy);
+    return 1;
+}
+
+int DownloadSetResolverParam(const tagResolverParam* param)
+{
+    if (param == nullptr || param->nMode < RESOLVER_AUTO || param->nMode > RESOLVER_NONE) return -1;
+    if (strnlen(param->szExternalPath, sizeof(param->szExternalPath)) ==
+            sizeof(param->szExternalPath) ||
+        strnlen(param->szFormat, sizeof(param->szFormat)) == sizeof(param->szFormat)) {
+        return -1;
+    }
+    download::Factory::instance().SetResolverParam(*param);
     return 1;
 }
 

@@ -7,12 +7,17 @@
 
 #include "fetchcore/db/downloadingtask.h"
 #include "fetchcore/db/taskdetail.h"
+#include "fetchcore/db/taskheaders.h"
 #include "fetchcore/db/taskvalidator.h"
 #include "fetchcore/engine/downloadfactory.h"
 #include "fetchcore/net/filedownload.h"
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/parser/parserfactory.h"
 #include "fetchcore/parser/videoparser.h"
+#include "fetchcore/resolve/formatchoice.h"
+#include "fetchcore/resolve/plantext.h"
+#include "fetchcore/resolve/resolver.h"
+#include "fetchcore/resolve/siteplan.h"
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/strutil.h"
 #include "fetchcore/support/sysutility.h"
@@ -31,6 +36,7 @@ struct tagDownloadPara {
     std::string strType;              // "img" or "video"
     std::string strDefaultExtension;  // ".jpg" or ".flv"
     std::string strPath;
+    std::string strHeaders;  // request lines (may hold a cookie)
     tagDownloadStateCode nSuccessCode;
     tagDownloadStateCode nFailCode;
 };
@@ -59,6 +65,7 @@ RequestDownload::RequestDownload(const tagTaskInfo* task, tagWebSiteID site) : m
     m_nVideoWidth = task->nVideoWidth;
     m_nVideoHeight = task->nVideoHeight;
     m_RunEnvironment = Environment();
+    m_RunResolver = download::Factory::instance().ResolverParam();
 }
 
 RequestDownload::~RequestDownload()
@@ -67,6 +74,7 @@ RequestDownload::~RequestDownload()
     StopRequest();
     delete m_pResumeRequest;
     delete m_pParser;
+    delete m_pResolver;
 }
 
 int RequestDownload::SetEnvironmentParam(const tagEnvironmentData* env)
@@ -103,6 +111,7 @@ int RequestDownload::StopRequest()
         if (m_pImageDownloader != nullptr) m_pImageDownloader->StopDownload();
         if (m_pParser != nullptr) m_pParser->Stop();
         if (m_pResumeRequest != nullptr) m_pResumeRequest->StopRequest();
+        if (m_pResolver != nullptr) m_pResolver->Stop();
     }
     if (!m_bHaveThread) return 0;
     const int result = pthread_join(m_Thread, nullptr);
@@ -121,6 +130,9 @@ void* RequestDownload::RequestProc(void* request)
         self->ReportText(self->m_FinalState, self->m_strVideoPath);
     } else if (self->m_FinalState == DOWNLOAD_STATE_THUMBNAIL_SUCCESS) {
         self->ReportText(self->m_FinalState, self->m_strImagePath);
+    } else if (self->m_FinalState == DOWNLOAD_STATE_DOWNLOAD_FAIL &&
+               !self->m_strFailReason.empty()) {
+        self->ReportText(self->m_FinalState, self->m_strFailReason);
     } else {
         self->Report(self->m_FinalState);
     }
@@ -130,12 +142,16 @@ void* RequestDownload::RequestProc(void* request)
 void RequestDownload::Work()
 {
     m_FinalState = DOWNLOAD_STATE_NONE;
+    m_strFailReason.clear();
     m_strVideoPath.clear();
     m_uResumedBytes = 0;
 
     if (m_SiteID == WEBSITE_NONE || m_SiteID == WEBSITE_LAST) {
         m_SiteID = GetWebSiteID(m_strWebUrl.c_str());
-        if (m_SiteID == WEBSITE_NONE || m_SiteID == WEBSITE_LAST) return;
+        // An address outside the site table is the resolver's, when it may take one.
+        const bool resolvable =
+            m_RunResolver.nMode != RESOLVER_NONE && resolve::IsHttpAddress(m_strWebUrl);
+        if ((m_SiteID == WEBSITE_NONE || m_SiteID == WEBSITE_LAST) && !resolvable) return;
     }
 
     // An information-only run never fetches the video, so it leaves a stored video download
@@ -158,6 +174,7 @@ std::string RequestDownload::ResolveStoredUrl(DownloadingTask& row, bool& discar
 {
     discard = false;
     std::string url = row.strDownloadUrl;
+    m_strResumeHeaders = TaskHeaders::Find(m_strTaskID);
     {
         std::lock_guard<std::mutex> lock(m_PartsMutex);
         if (m_pResumeRequest == nullptr) {
@@ -165,20 +182,44 @@ std::string RequestDownload::ResolveStoredUrl(DownloadingTask& row, bool& discar
             if (m_bStop) m_pResumeRequest->StopRequest();
         }
     }
+    m_pResumeRequest->SetExtraHeaders(m_strResumeHeaders);
 
     std::string real;
     bool expired = false;
     if (m_pResumeRequest->GetRealDownloadUrl(real, url) == 1) {
         if (!real.empty() && real != url) url = real;
     } else {
-        // The stored address expired: ask the page for a new one.
+        // The stored address expired (a media address signed for a while answers 403 or 410):
+        // ask the page for a new one, once.
         expired = true;
-        VideoParser* parser = EnsureParser();
-        const std::string fresh = parser != nullptr ? parser->DownloadUrl() : std::string();
+        std::string fresh;
+        std::string headers = m_strResumeHeaders;
+        VideoParser* parser =
+            m_SiteID != WEBSITE_NONE && m_SiteID != WEBSITE_LAST ? EnsureParser() : nullptr;
+        if (parser != nullptr) fresh = parser->DownloadUrl();
         if (m_bStop) return url;
-        if (!fresh.empty() && m_pResumeRequest->GetRealDownloadUrl(real, fresh) == 1 &&
-            !real.empty()) {
-            url = real;
+        if (fresh.empty()) {
+            resolve::MediaPlan plan;
+            std::string reason;
+            if (ResolvePlan(plan, reason)) {
+                const resolve::StreamChoice choice = resolve::ChooseStreams(
+                    plan, resolve::RuleFor(strutil::trim(m_RunResolver.szFormat), m_nVideoWidth,
+                                           m_nVideoHeight));
+                if (choice.streams.size() == 1 &&
+                    choice.streams[0].protocol == resolve::StreamProtocol::Http) {
+                    fresh = choice.streams[0].url;
+                    headers = resolve::RequestLines(choice.streams[0], true);
+                }
+            }
+            if (m_bStop) return url;
+        }
+        if (!fresh.empty()) {
+            m_pResumeRequest->SetExtraHeaders(headers);
+            if (m_pResumeRequest->GetRealDownloadUrl(real, fresh) == 1 && !real.empty()) {
+                url = real;
+                m_strResumeHeaders = headers;
+                TaskHeaders::Store(m_strTaskID, headers);
+            }
         }
     }
 
@@ -281,6 +322,7 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
         new System::Net::FileDownload(m_strTaskID, url, m_strVideoPath, kThreadNumber, this));
     downloader->SetFileSize(row.uFileSize);
     downloader->SetValidator(m_strValidator);
+    downloader->SetRequestHeaders(m_strResumeHeaders);
     downloader->SetProgressReporter(ProgessFunction);
     downloader->SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
                                  TaskDetail::UpdateTaskDetail);
@@ -305,47 +347,98 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
     return ResumeOutcome::Done;
 }
 
+bool RequestDownload::ResolvePlan(resolve::MediaPlan& plan, std::string& reason)
+{
+    plan = resolve::MediaPlan();
+    plan.pageUrl = m_strWebUrl;
+    bool parsed = false;
+    if (m_SiteID != WEBSITE_NONE && m_SiteID != WEBSITE_LAST) {
+        if (VideoParser* parser = EnsureParser()) {
+            if (!resolve::PlanFromSiteParser(*parser, m_strWebUrl, m_bStop, plan)) return false;
+            if (!plan.formats.empty()) return true;
+            parsed = true;
+        }
+    }
+
+    reason.clear();
+    if (m_RunResolver.nMode != RESOLVER_NONE && resolve::IsHttpAddress(m_strWebUrl)) {
+        resolve::MediaPlan resolved;
+        if (EnsureResolver()->Resolve(m_strWebUrl, resolved, reason)) {
+            plan = resolved;
+            return true;
+        }
+        if (m_bStop) return false;
+    }
+    // A site of the table fails as it always did, and what its parser found still names the
+    // task and shows its picture.
+    if (parsed) reason.clear();
+    return parsed;
+}
+
 void RequestDownload::FreshPath()
 {
-    VideoParser* parser = EnsureParser();
-    if (parser == nullptr) {
+    resolve::MediaPlan plan;
+    std::string reason;
+    const bool resolved = ResolvePlan(plan, reason);
+    if (m_bStop) return;
+    if (!resolved) {
         m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
+        m_strFailReason = reason;
         return;
     }
-    const std::string title = parser->Title();
-    if (m_bStop) return;
-    const std::string imageUrl = parser->ImageUrl();
-    if (m_bStop) return;
-    const std::string videoUrl = parser->DownloadUrl();
-    if (m_bStop) return;
 
-    if (!title.empty()) ReportText(DOWNLOAD_STATE_TITLE, title);
+    resolve::StreamChoice choice;
+    if (m_nDownloadMode >= 0) {
+        choice = resolve::ChooseStreams(
+            plan,
+            resolve::RuleFor(strutil::trim(m_RunResolver.szFormat), m_nVideoWidth, m_nVideoHeight));
+    }
+    // A plan of the site table is one file, as the site table always gave: its runs report
+    // exactly as they did before plans existed (a title without a plan names that source).
+    if (plan.source != resolve::PlanSource::SiteTable)
+        ReportText(DOWNLOAD_STATE_MEDIA_PLAN, resolve::PlanText(plan, choice));
+    if (!plan.title.empty()) ReportText(DOWNLOAD_STATE_TITLE, plan.title);
+    if (m_nDownloadMode >= 0 && choice.streams.empty()) {
+        m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
+        // The site table's own failure carries no words, as it never did.
+        if (plan.source != resolve::PlanSource::SiteTable)
+            m_strFailReason = plan.formats.empty() && !reason.empty() ? reason : choice.reason;
+        return;
+    }
 
     const std::string folder = sysutility::IncludeTrailingPathDelimiter(strutil::trim(
         std::string(m_RunEnvironment.szDataPath,
                     strnlen(m_RunEnvironment.szDataPath, sizeof(m_RunEnvironment.szDataPath)))));
 
-    std::vector<tagDownloadPara> plan;
-    if (!imageUrl.empty()) {
-        plan.push_back({imageUrl, "img", ".jpg", "", DOWNLOAD_STATE_THUMBNAIL_SUCCESS,
-                        DOWNLOAD_STATE_THUMBNAIL_FAIL});
+    std::vector<tagDownloadPara> files;
+    if (!plan.thumbnailUrl.empty()) {
+        // The picture is asked for as the page's player would; a cookie goes only to the host
+        // it was given for.
+        const resolve::MediaStream* lead = !choice.streams.empty() ? &choice.streams[0]
+                                           : !plan.formats.empty() ? &plan.formats[0]
+                                                                   : nullptr;
+        const std::string lines =
+            lead == nullptr ? std::string()
+                            : resolve::RequestLines(*lead, resolve::HostOf(lead->url) ==
+                                                               resolve::HostOf(plan.thumbnailUrl));
+        files.push_back({plan.thumbnailUrl, "img", ".jpg", "", lines,
+                         DOWNLOAD_STATE_THUMBNAIL_SUCCESS, DOWNLOAD_STATE_THUMBNAIL_FAIL});
     }
-    if (m_nDownloadMode >= 0) {
-        if (videoUrl.empty()) {
-            m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
-            return;
-        }
-        plan.push_back({videoUrl, "video", ".flv", "", DOWNLOAD_STATE_DOWNLOAD_SUCCESS,
-                        DOWNLOAD_STATE_DOWNLOAD_FAIL});
+    const bool oneFile =
+        choice.streams.size() == 1 && choice.streams[0].protocol == resolve::StreamProtocol::Http;
+    if (m_nDownloadMode >= 0 && oneFile) {
+        files.push_back({choice.streams[0].url, "video", ".flv", "",
+                         resolve::RequestLines(choice.streams[0], true),
+                         DOWNLOAD_STATE_DOWNLOAD_SUCCESS, DOWNLOAD_STATE_DOWNLOAD_FAIL});
     }
 
-    for (tagDownloadPara& file : plan) {
+    for (tagDownloadPara& file : files) {
         if (m_bStop) return;
         file.strPath =
             folder + sysutility::MakeFileName(m_strTaskID + "_" + file.strType +
                                               ExtensionFor(file.strUrl, file.strDefaultExtension));
         const bool video = file.strType == "video";
-        const FileResult result = DownloadOne(file.strUrl, file.strPath, video);
+        const FileResult result = DownloadOne(file.strUrl, file.strPath, video, file.strHeaders);
         if (video) {
             if (result == FileResult::kSuccess) {
                 m_FinalState = file.nSuccessCode;
@@ -366,27 +459,32 @@ void RequestDownload::FreshPath()
             }
         }
     }
+    if (m_bStop || m_nDownloadMode < 0 || oneFile) return;
+    StreamPath(plan, choice);
 }
 
 RequestDownload::FileResult RequestDownload::DownloadOne(const std::string& source,
-                                                         const std::string& target, bool video)
+                                                         const std::string& target, bool video,
+                                                         const std::string& headers)
 {
-    FileResult result = DownloadOnce(source, target, video);
+    FileResult result = DownloadOnce(source, target, video, headers);
     if (result == FileResult::kChanged) {
         // The file changed on the server between two block requests: one fresh start, from
         // a new size check, into a file set up again.
         sysutility::WriteLogInfo("task %s: fresh start, the file changed during the download",
                                  m_strTaskID.c_str());
-        result = DownloadOnce(source, target, video);
+        result = DownloadOnce(source, target, video, headers);
     }
     return result == FileResult::kChanged ? FileResult::kFailure : result;
 }
 
 RequestDownload::FileResult RequestDownload::DownloadOnce(const std::string& source,
-                                                          const std::string& target, bool video)
+                                                          const std::string& target, bool video,
+                                                          const std::string& headers)
 {
     std::unique_ptr<System::Net::FileDownload> downloader(
         new System::Net::FileDownload(m_strTaskID, source, target, kThreadNumber, this));
+    downloader->SetRequestHeaders(headers);
     if (!video) {
         m_strImagePath = target;
         downloader->SetSizeCap(kThumbnailCap);
@@ -411,6 +509,8 @@ RequestDownload::FileResult RequestDownload::DownloadOnce(const std::string& sou
                                DownloadingTask::Bit(TASK_MAIN_SAVE_PATH);
             DownloadingTask::UpdateEvent(nullptr, row.get());
         }
+        // A resume sends the same lines; none clears an earlier run's.
+        TaskHeaders::Store(m_strTaskID, headers);
         downloader->SetDatabaseHooks(DownloadingTask::UpdateEvent, TaskDetail::AddRowTaskDetail,
                                      TaskDetail::UpdateTaskDetail);
         downloader->SetValidatorHook(TaskValidator::Store);
@@ -437,6 +537,16 @@ VideoParser* RequestDownload::EnsureParser()
         if (m_pParser != nullptr && m_bStop) m_pParser->Stop();
     }
     return m_pParser;
+}
+
+resolve::Resolver* RequestDownload::EnsureResolver()
+{
+    std::lock_guard<std::mutex> lock(m_PartsMutex);
+    if (m_pResolver == nullptr) {
+        m_pResolver = new resolve::Resolver(m_RunResolver, download::Factory::instance().Proxy());
+        if (m_bStop) m_pResolver->Stop();
+    }
+    return m_pResolver;
 }
 
 void RequestDownload::SetVideoDownloader(System::Net::FileDownload* downloader)

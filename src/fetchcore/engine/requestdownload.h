@@ -10,10 +10,15 @@
 #include "fetchcore/download_inf.h"
 #include "fetchcore/net/filedownload.h"
 #include "fetchcore/parser/websitetable.h"
+#include "fetchcore/resolve/mediaplan.h"
 #include "fetchcore/support/sysutility.h"
 
 class VideoParser;
 class DownloadingTask;
+
+namespace resolve {
+class Resolver;
+}  // namespace resolve
 
 namespace System {
 namespace Net {
@@ -22,9 +27,10 @@ class WebRequest;
 }  // namespace System
 
 // The worker behind one engine request handle: resumes the task's video from the resume
-// database when it can, otherwise has the site's parser find title, thumbnail and video and
-// downloads them into the engine's data folder, reporting through the state callback. Every
-// run that is not stopped ends with exactly one final code, delivered on the worker thread.
+// database when it can, otherwise resolves the page into a media plan (the site's parser, else
+// the resolver), chooses the streams and downloads them into the engine's data folder,
+// reporting through the state callback. Every run that is not stopped ends with exactly one
+// final code, delivered on the worker thread.
 //
 // Threads: created, started, stopped and destroyed on the caller's thread; the worker runs on
 // its own joinable thread; ProgessFunction runs on up to three block threads at once.
@@ -78,16 +84,29 @@ private:
     void Work();
     ResumeOutcome ResumePath(DownloadingTask& row);
     void FreshPath();
+    // The media plan of the page: the site parser's findings when it found a video, else the
+    // resolver's (unless the mode is RESOLVER_NONE), else the parser's title and thumbnail
+    // without formats. False when stopped or when nothing at all was found (reason set).
+    bool ResolvePlan(resolve::MediaPlan& plan, std::string& reason);
+    // Fetches a choice that is not one HTTP stream (playlists, manifests, a video and an audio
+    // stream to merge) into the data folder; sets the final state.
+    void StreamPath(const resolve::MediaPlan& plan, const resolve::StreamChoice& choice);
     using FileResult = System::Net::FileDownload::Result;
     // Downloads one planned file; returns the downloader's result, never kChanged: a video
     // whose server file changed during the download starts afresh once, then fails.
-    FileResult DownloadOne(const std::string& source, const std::string& target, bool video);
-    FileResult DownloadOnce(const std::string& source, const std::string& target, bool video);
+    // headers: request lines sent with every request of the file (RequestLines); a video's
+    // are kept in the resume database for its resume.
+    FileResult DownloadOne(const std::string& source, const std::string& target, bool video,
+                           const std::string& headers = std::string());
+    FileResult DownloadOnce(const std::string& source, const std::string& target, bool video,
+                            const std::string& headers);
     // The video's real address for the resume path, or "" when the row must be discarded.
     std::string ResolveStoredUrl(DownloadingTask& row, bool& discard);
 
     // The parser, created on first use; null for a site without one.
     VideoParser* EnsureParser();
+    // The resolver, created on first use with the settings of the moment.
+    resolve::Resolver* EnsureResolver();
     void SetVideoDownloader(System::Net::FileDownload* downloader);
     void SetImageDownloader(System::Net::FileDownload* downloader);
 
@@ -126,19 +145,23 @@ private:
     bool m_bHaveThread = false;  // caller's thread only
     std::string m_strVideoPath;
     std::string m_strImagePath;
-    std::string m_strValidator;  // validator of the server file a resume continues
+    std::string m_strValidator;      // validator of the server file a resume continues
+    std::string m_strResumeHeaders;  // request lines of the video a resume continues; secret
     tagDownloadStateCode m_FinalState = DOWNLOAD_STATE_NONE;
+    std::string m_strFailReason;  // code 7's text in words; "" when the reason is unknown
     // The environment as it was when this request was created: a DownloadInit while it runs
     // changes later requests only.
     tagEnvironmentData m_RunEnvironment{};
+    tagResolverParam m_RunResolver{};  // the resolver settings as they were at creation
 
     // The objects StopRequest must reach while the worker creates and frees them.
-    // m_PartsMutex guards the four pointers (not the objects' own work).
+    // m_PartsMutex guards the five pointers (not the objects' own work).
     std::mutex m_PartsMutex;
     System::Net::WebRequest* m_pResumeRequest = nullptr;
     System::Net::FileDownload* m_pVideoDownloader = nullptr;
     System::Net::FileDownload* m_pImageDownloader = nullptr;
     VideoParser* m_pParser = nullptr;
+    resolve::Resolver* m_pResolver = nullptr;
 
     // The engine's environment for every later Request(). m_EnvironmentMutex guards it:
     // DownloadInit may run again while workers start.

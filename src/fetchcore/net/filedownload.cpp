@@ -86,6 +86,7 @@ FileDownload::Result FileDownload::DownloadFile(const std::string& taskId, const
         std::lock_guard<std::mutex> lock(m_RequestLock);
         if (!m_pInfoRequest) {
             m_pInfoRequest = std::make_unique<WebRequest>(m_strDownloadUrl, this, nullptr);
+            m_pInfoRequest->SetExtraHeaders(m_strRequestHeaders);
         }
         info = m_pInfoRequest.get();
         // A stop that came before the request existed must still reach it.
@@ -209,6 +210,7 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
         request->SetFinishSignal(&m_RequestLock, &m_BlockEnded);
         request->SetExpectedTotal(m_uFileSize);
         request->SetValidator(m_strValidator);
+        request->SetExtraHeaders(m_strRequestHeaders);
         if (m_uSizeCap > 0) request->SetSmallFileLimits(m_uSizeCap, m_uSizeCapTimeMs);
         m_Requests[entry.first] = std::move(owned);
         request->Blockdownload(entry.first, ProgessFunction, url, m_strSavePath,

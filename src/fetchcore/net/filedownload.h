@@ -87,6 +87,9 @@ public:
     void SetValidatorHook(ValidatorHook hook) { m_pValidatorHook = hook; }
     // The validator the blocks' file belongs to (block phase of a resume); "" for none.
     void SetValidator(const std::string& validator) { m_strValidator = validator; }
+    // Request header lines sent with every request of this download, the size check and every
+    // block (WebRequest::SetExtraHeaders); "" for none. Set before DownloadFile.
+    void SetRequestHeaders(const std::string& lines) { m_strRequestHeaders = lines; }
     // Makes this a small file (a thumbnail): a size check that names more than maxBytes fails
     // the download before anything is written; otherwise the file is neither reserved nor
     // split but fetched in one whole-body request, cut and failed at maxBytes, whose attempts
@@ -135,7 +138,8 @@ private:
     std::string m_strDownloadUrl;
     std::string m_strSavePath;
     std::string m_strValidator;
-    std::atomic<int> m_nError{0};  // written by the worker after the blocks ended
+    std::string m_strRequestHeaders;  // SetRequestHeaders; may carry a cookie, never logged
+    std::atomic<int> m_nError{0};     // written by the worker after the blocks ended
 
     // Guards m_DownloadMap and m_uLastTotal, and makes the reporter run one call at a time.
     // Taken before m_RequestLock when both are needed; never held while a save writes.

@@ -194,6 +194,31 @@ bool WebRequest::IsWebAddress(const std::string& url)
            (scheme == 5 && ::strncasecmp(url.c_str(), "https", 5) == 0);
 }
 
+std::string WebRequest::GetContentType() const
+{
+    // The header text holds every answer of a followed chain; the last status line starts
+    // the final one.
+    size_t start = 0;
+    for (size_t at = m_strHeader.find("HTTP/"); at != std::string::npos;
+         at = m_strHeader.find("\nHTTP/", at + 1)) {
+        start = at;
+    }
+    const std::string last = m_strHeader.substr(start);
+    return strutil::trim(
+        BoostUtility::SimpleRegularParse(last, "(?i)\nContent-Type:[ ]*(.+)\r\n", 0));
+}
+
+std::string WebRequest::GetEffectiveUrl() const
+{
+    char* effective = nullptr;
+    if (m_pHandle &&
+        curl_easy_getinfo(m_pHandle.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective != nullptr && *effective != '\0') {
+        return effective;
+    }
+    return m_strUrl;
+}
+
 std::string WebRequest::RequestHeaders() const
 {
     bool agent = false, accept = false;

@@ -107,6 +107,12 @@ public:
     // The validator of the answer GetRealDownloadUrl accepted: its strong ETag, else its
     // Last-Modified date, else "" (the server sent none).
     const std::string& GetValidator() const { return m_strValidator; }
+    // After GetResponse or GetRealDownloadUrl: the Content-Type line of the final answer (the
+    // last one of a redirect chain) as the server wrote it; "" when it sent none.
+    std::string GetContentType() const;
+    // After GetResponse: the address the body came from once libcurl followed redirects; the
+    // asked address when there were none or it is unknown.
+    std::string GetEffectiveUrl() const;
     // After a block: the server answered the If-Range request with the whole (other) file.
     bool FileChanged() const { return m_bChanged; }
     // After a block: errno of the write, flush or close of its file that failed; 0 when none.

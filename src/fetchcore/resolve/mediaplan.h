@@ -23,9 +23,10 @@ enum class PlanSource {
 
 // How a stream's bytes are fetched.
 enum class StreamProtocol {
-    Http,  // one file over HTTP(S), fetched in ranges
-    Hls,   // an HLS playlist (master or media)
-    Dash,  // a DASH manifest (MPD)
+    Http,   // one file over HTTP(S), fetched in ranges
+    Hls,    // an HLS playlist (master or media)
+    Dash,   // a DASH manifest (MPD)
+    Other,  // a protocol no engine path fetches (kept for listings; never chosen)
 };
 
 // What a stream carries.
@@ -67,6 +68,21 @@ struct MediaStream {
     bool drm = false;            // protected: never chosen
 };
 
+// The words the user reads for a source: "site table", "yt-dlp" or "page".
+const char* PlanSourceName(PlanSource source);
+
+// True for an absolute http or https address (scheme in any letter case) with a host; every
+// address a plan carries passes this.
+bool IsHttpAddress(const std::string& url);
+
+struct MediaStream;
+// The request header lines of a stream ("Name: value\r\n" each), its Cookie line included
+// when withCookies; "" for a stream without any.
+std::string RequestLines(const MediaStream& stream, bool withCookies);
+
+// The host of an http(s) address in lower case, without user, port or brackets; "" for none.
+std::string HostOf(const std::string& url);
+
 struct MediaPlan {
     PlanSource source = PlanSource::SiteTable;
     std::string pageUrl;       // the address the user gave
@@ -94,8 +110,9 @@ struct FormatRule {
     std::string id;
 };
 
-// The streams one task fetches: one Muxed stream, or one VideoOnly and one AudioOnly stream
-// (video first), or nothing with the reason in words ("only DRM-protected formats", ...).
+// The streams one task fetches: one stream (muxed, or a lone video-only or audio-only one when
+// nothing pairs it), or one VideoOnly and one AudioOnly stream (video first), or nothing with
+// the reason in words ("only DRM-protected formats", ...).
 struct StreamChoice {
     std::vector<MediaStream> streams;
     std::string reason;

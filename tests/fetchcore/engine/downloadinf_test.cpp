@@ -29,9 +29,15 @@ protected:
         ASSERT_FALSE(folder.empty());
         env = recorder.Environment(folder);
         ASSERT_EQ(DownloadInit(&env, nullptr), 1);
+        // These cases run without a proxy: the site table alone, so that nothing is resolved
+        // from a real host.
+        const tagResolverParam tableOnly = testsupport::ResolverRecord(RESOLVER_NONE);
+        ASSERT_EQ(DownloadSetResolverParam(&tableOnly), 1);
     }
     void TearDown() override
     {
+        const tagResolverParam defaults = testsupport::ResolverRecord(RESOLVER_AUTO);
+        EXPECT_EQ(DownloadSetResolverParam(&defaults), 1);
         EXPECT_EQ(DownloadCleanup(), 0);
         testsupport::Sandbox::Remove(folder);
     }
@@ -67,6 +73,65 @@ TEST_F(EngineInterface, RefusedRequestsAnswerSevenOnTheCallersThread)
         EXPECT_EQ(events[0].thread, std::this_thread::get_id());
         EXPECT_EQ(events[0].taskId, r.nullTask ? "<null>" : "REFUSED");
     }
+}
+
+TEST_F(EngineInterface, ResolverRecordsAreCheckedBeforeTheyCount)
+{
+    EXPECT_EQ(DownloadSetResolverParam(nullptr), -1);
+    struct Row {
+        const char* name;
+        tagResolverParam param;
+        int result;
+    };
+    tagResolverParam longPath = testsupport::ResolverRecord(RESOLVER_BUILTIN);
+    std::memset(longPath.szExternalPath, 'x', sizeof longPath.szExternalPath);
+    tagResolverParam longFormat = testsupport::ResolverRecord(RESOLVER_BUILTIN);
+    std::memset(longFormat.szFormat, 'x', sizeof longFormat.szFormat);
+    const Row rows[] = {
+        {"mode below auto", testsupport::ResolverRecord(-1), -1},
+        {"mode above none", testsupport::ResolverRecord(4), -1},
+        {"program fills its field", longPath, -1},
+        {"format fills its field", longFormat, -1},
+        {"built-in with a format id", testsupport::ResolverRecord(RESOLVER_BUILTIN, "", "22"), 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const tagResolverParam before = download::Factory::instance().ResolverParam();
+        EXPECT_EQ(DownloadSetResolverParam(&r.param), r.result);
+        const tagResolverParam after = download::Factory::instance().ResolverParam();
+        if (r.result < 0) {
+            EXPECT_EQ(after.nMode, before.nMode);
+            EXPECT_STREQ(after.szFormat, before.szFormat);
+        } else {
+            EXPECT_EQ(after.nMode, RESOLVER_BUILTIN);
+            EXPECT_STREQ(after.szFormat, "22");
+        }
+    }
+}
+
+TEST_F(EngineInterface, AddressesOutsideTheTableGoToTheResolverUnlessItIsOff)
+{
+    const tagResolverParam builtin = testsupport::ResolverRecord(RESOLVER_BUILTIN);
+    ASSERT_EQ(DownloadSetResolverParam(&builtin), 1);
+
+    // Any other scheme is still refused at once.
+    tagTaskInfo ftp = testsupport::TaskRecord("FTP", "ftp://127.0.0.1/video.mp4");
+    EXPECT_EQ(DownloadRequest(&ftp), nullptr);
+    ASSERT_EQ(recorder.Codes(), (std::vector<int>{DOWNLOAD_STATE_DOWNLOAD_FAIL}));
+
+    // An http address outside the table is taken; here nothing listens, and the failure says
+    // why in words on the worker.
+    recorder.Clear();
+    tagTaskInfo page = testsupport::TaskRecord("PAGE", "http://127.0.0.1:1/watch/1");
+    void* handle = DownloadRequest(&page);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(recorder.WaitFor(DOWNLOAD_STATE_DOWNLOAD_FAIL));
+    DownloadDestroyRequest(handle);
+    const std::vector<StateEvent> events = recorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].thread, std::this_thread::get_id());
+    EXPECT_TRUE(events[0].hasPayload);
+    EXPECT_FALSE(events[0].text.empty());
 }
 
 TEST_F(EngineInterface, SiteWithoutParserFailsOnTheWorker)

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's exported surface: the records the caller fills, the state callback and its
-// payload, the state codes, and the five engine functions. Shared by libjobs and tovaro-get.
+// payload, the state codes, and the six engine functions. Shared by libjobs and tovaro-get.
 //
 // All text is 8-bit and NUL-terminated. The records are fixed-size C layouts: both sides of
 // the library boundary compile this one declaration.
@@ -20,7 +20,8 @@ enum tagDownloadStateCode : int32_t {
     DOWNLOAD_STATE_DOWNLOAD_SUCCESS = 4,     // final; szText = video path
     DOWNLOAD_STATE_PROGRESS = 5,             // dValue = percent 0..100, two decimals
     DOWNLOAD_STATE_SPEED = 6,                // dValue = bytes per second, whole number
-    DOWNLOAD_STATE_DOWNLOAD_FAIL = 7,        // final; also the synchronous refusal
+    DOWNLOAD_STATE_DOWNLOAD_FAIL = 7,        // final; also the synchronous refusal; szText =
+                                             // the reason in words, or none when unknown
     DOWNLOAD_STATE_TITLE = 8,                // szText = title
     DOWNLOAD_STATE_THUMBNAIL_SUCCESS = 9,    // szText = thumbnail path; final for info-only tasks
     DOWNLOAD_STATE_THUMBNAIL_FAIL = 10,      // no payload; final for info-only tasks
@@ -33,6 +34,7 @@ enum tagDownloadStateCode : int32_t {
     DOWNLOAD_STATE_DISK_FULL = 17,           // not sent
     DOWNLOAD_STATE_STOPPED = 18,             // internal outcome of a stopped resume; never sent
     DOWNLOAD_STATE_UNUSED = 19,              // not sent
+    DOWNLOAD_STATE_MEDIA_PLAN = 20,          // once per run that resolved a page; szText = JSON
 };
 
 // Payload of a state callback: a value without text, or the value 0 with a text.
@@ -78,6 +80,21 @@ struct tagProxyParam {
     char szPassword[16];  // sent with the user name as "user:password"
 };
 
+// Given to DownloadSetResolverParam: how a page address outside the site table (or one whose
+// site parser finds no video) is resolved, and which of its formats a task fetches.
+struct tagResolverParam {
+    int32_t nMode;             // 0 auto, 1 external resolver only, 2 built-in only, 3 none
+    char szExternalPath[512];  // the external resolver program; "" looks for yt-dlp on PATH
+    char szFormat[64];         // "best", "smallest" or a format id; "" is "best"
+};
+
+enum tagResolverMode : int32_t {
+    RESOLVER_AUTO = 0,      // the external resolver when installed, then the built-in page reader
+    RESOLVER_EXTERNAL = 1,  // the external resolver only
+    RESOLVER_BUILTIN = 2,   // the built-in page reader only
+    RESOLVER_NONE = 3,      // the site table alone: an address outside it is refused
+};
+
 static_assert(sizeof(tagProxyParam) == 120, "tagProxyParam is a fixed 120-byte layout");
 static_assert(sizeof(tagTaskInfo) == 64 + 1024 + 3 * 4, "tagTaskInfo is a fixed layout");
 
@@ -97,6 +114,11 @@ FETCHCORE_EXPORT void DownloadDestroyRequest(void* handle);
 
 // Sets the process-wide proxy for every later HTTP request; -1 for null, else 1.
 FETCHCORE_EXPORT int DownloadSetProxyParam(tagProxyParam* proxy);
+
+// Sets the process-wide resolver settings read by every later request (RESOLVER_AUTO, an
+// external program looked for on PATH and the format "best" until called). Returns 1, or -1
+// and changes nothing for a null record, an unknown mode or a text without a terminating zero.
+FETCHCORE_EXPORT int DownloadSetResolverParam(const tagResolverParam* param);
 
 // Releases the HTTP library and closes the resume database; 0 or the database's error code.
 FETCHCORE_EXPORT int DownloadCleanup(void);

@@ -60,6 +60,9 @@ public:
     // SaveAsFileName at the download: the one existing file a new output of the task may
     // replace.
     QString strOwnOutput;
+    // Not stored in the file. Where the engine's media plan came from, in the words its code
+    // 20 gives ("site table", "yt-dlp", "page"); empty until a run resolved the page.
+    QString strPlanSource;
 
     // Reads the fields from the children of an "Info" element; the reader stands on its start
     // tag and is left on its end tag (or on the error). Missing elements read as empty text.
