@@ -67,6 +67,9 @@ void COlvexYoutubeConverter::createDesktop()
         m_trayTimer->start(1000);
         m_tray->show();
     }
+    // At logout the session manager closes the windows: a window that hid itself into the tray
+    // instead would hold the logout up.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_quitting = true; });
 
     // A row that turns "failed" from another state is a task that just failed.
     connect(m_taskWidget, &CTaskWidget::itemStateChanged, this,
