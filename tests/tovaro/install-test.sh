@@ -27,6 +27,11 @@ appstreamcli validate --no-net --strict "$metainfo"
 grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
   { echo "install-test: the metainfo does not name the desktop entry"; exit 1; }
 
+# The translations sit where the installed program looks for them.
+for lang in de fr; do
+  [ -f "$prefix/share/tovaro/translations/tovaro_$lang.qm" ] || { echo "install-test: tovaro_$lang.qm missing"; exit 1; }
+done
+
 # Every library comes from the prefix, none from the build tree.
 for f in bin/tovaro bin/tovaro-get libexec/tovaro/update lib/tovaro/tovaro-get-page.so \
          lib/tovaro/tovaro-get-convert.so; do
@@ -41,8 +46,11 @@ done
 # The installed program starts: it writes its settings and keeps running until stopped.
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
 export QT_QPA_PLATFORM=offscreen
+# A runtime folder of its own: the one instance per user lives there, apart from other runs.
+export XDG_RUNTIME_DIR=$work/run
 unset http_proxy HTTP_PROXY
 mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$prefix/bin/tovaro" &
 pid=$!
 for _ in $(seq 1 200); do
