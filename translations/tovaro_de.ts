@@ -300,7 +300,7 @@
             <translation>Abspielen</translation>
         </message>
         <message>
-            <source>Show in finder</source>
+            <source>Show in folder</source>
             <translation>Im Ordner zeigen</translation>
         </message>
         <message>

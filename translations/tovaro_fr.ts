@@ -300,7 +300,7 @@
             <translation>Lire</translation>
         </message>
         <message>
-            <source>Show in finder</source>
+            <source>Show in folder</source>
             <translation>Afficher dans le dossier</translation>
         </message>
         <message>
