@@ -12,8 +12,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the resolver's JSON reader, AES-128 segments, DASH manifests, translations
   nlohmann-json3-dev libssl-dev libxml2-dev qt6-tools-dev qt6-l10n-tools
-  # run; yt-dlp is optional at run time (the resolver uses it when present)
-  qt6-qpa-plugins yt-dlp
+  # run; yt-dlp is optional at run time (the resolver uses it when present); Qt's own
+  # translations give the standard buttons and dialogs the user's language
+  qt6-qpa-plugins yt-dlp qt6-translations-l10n
   # tests: fixture server, media fixtures, keychain, fuzzing and sanitizers with clang
   python3 ffmpeg xvfb xauth dbus gnome-keyring clang libclang-rt-14-dev desktop-file-utils
   appstream

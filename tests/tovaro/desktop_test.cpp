@@ -29,9 +29,11 @@
 #include "jobs/down.h"
 #include "languageloader.h"
 #include "mainwindow.h"
+#include "mediaclips.h"
 #include "mystyle.h"
 #include "platform/appinfo.h"
 #include "platform/config.h"
+#include "preview/playwidget.h"
 #include "rowview.h"
 #include "skin/skinpicture.h"
 #include "splashdlg.h"
@@ -288,6 +290,19 @@ private slots:
         CAboutDlg about(g_strTitle, "https://a.example/", "https://b.example/", m_win.get());
         QCOMPARE(about.size(), oneX(m_ImagePath + "skin/regist.png"));
         testsupport::Shot(&about, "scale-" + tag + "-about");
+
+        // The preview of a clip made here.
+        const QString clip = m_home->path() + "/clip.mp4";
+        testmedia::ClipSpec spec;
+        spec.width = 320;
+        spec.height = 240;
+        QVERIFY(testmedia::MakeClip(clip.toStdString(), spec));
+        CPlayWidget preview(QString(), clip, nullptr, nullptr, "clip.mp4");
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.grab().size(), (QSizeF(preview.size()) * scale).toSize());
+        QTest::qWait(300);
+        testsupport::Shot(&preview, "scale-" + tag + "-preview");
     }
 
     // The tray's menu: Show, Pause all, Start all, Quit; its tool tip the overall progress.

@@ -16,6 +16,11 @@ icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon_name.svg" ] || { echo "install-test: icon missing"; exit 1; }
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
 
+# The translations sit where the installed program looks for them.
+for lang in de fr; do
+  [ -f "$prefix/share/tovaro/translations/tovaro_$lang.qm" ] || { echo "install-test: tovaro_$lang.qm missing"; exit 1; }
+done
+
 # Every library comes from the prefix, none from the build tree.
 for f in bin/tovaro bin/tovaro-get libexec/tovaro/update lib/tovaro/tovaro-get-page.so \
          lib/tovaro/tovaro-get-convert.so; do
@@ -30,8 +35,11 @@ done
 # The installed program starts: it writes its settings and keeps running until stopped.
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
 export QT_QPA_PLATFORM=offscreen
+# A runtime folder of its own: the one instance per user lives there, apart from other runs.
+export XDG_RUNTIME_DIR=$work/run
 unset http_proxy HTTP_PROXY
 mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$prefix/bin/tovaro" &
 pid=$!
 for _ in $(seq 1 200); do
