@@ -53,7 +53,9 @@ QString HistoryWriter::LastError()
 
 void HistoryWriter::SetTold(Told told)
 {
-    std::lock_guard<std::mutex> hold(m_mutex);
+    // Waits for a call of the old receiver in progress: its owner may go right after this.
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_changed.wait(hold, [this] { return !m_telling; });
     m_told = std::move(told);
 }
 
@@ -82,9 +84,12 @@ void HistoryWriter::Main()
         const bool wrote = !snapshot.path.isEmpty();
         m_changed.notify_all();
         if (told && wrote) {
+            m_telling = true;
             hold.unlock();
             told(ok, error);
             hold.lock();
+            m_telling = false;
+            m_changed.notify_all();
         }
     }
 }

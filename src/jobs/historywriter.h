@@ -47,7 +47,8 @@ public:
     bool WaitAll();
     // The reason the last ended write failed; empty after a success.
     QString LastError();
-    // Replaces the receiver of the writes' outcomes (none at first). Any thread.
+    // Replaces the receiver of the writes' outcomes (none at first), after a call of the old
+    // one in progress has returned. Any thread but the receiver's own call.
     void SetTold(Told told);
 
 private:
@@ -62,6 +63,7 @@ private:
     bool m_ok = true;        // outcome of the last ended write
     QString m_error;         // its reason when it failed
     Told m_told;
+    bool m_telling = false;  // m_told is being called (without m_mutex)
     bool m_stop = false;
     std::thread m_thread;
 };

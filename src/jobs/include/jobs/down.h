@@ -130,7 +130,8 @@ public:
     // failed (it also logs a warning with the path).
     bool FlushHistory();
     // Receives the outcome of every write of the history file, on the writer thread, with the
-    // reason of a failure; replaces the receiver set before. Any thread.
+    // reason of a failure; replaces the receiver set before once a call of it in progress has
+    // returned. Any thread but the receiver's own call.
     void setHistoryTold(std::function<void(bool ok, const QString& reason)> told);
 
     // Record accessors. void* is a record from item() or getXMLInfo(); the key forms do
