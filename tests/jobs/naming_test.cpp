@@ -263,9 +263,26 @@ TEST_F(NamingFiles, FreeOutputNameForAnyFormatAndTheProbedPictureSize)
     EXPECT_FALSE(down->IsReDownLoadVideo(key, &p));
 }
 
+namespace {
+
+struct stat StatOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+}  // namespace
+
 TEST_F(NamingFiles, AFailedCopyEndsTheTaskAsFailedWithTheReason)
 {
+    // On one file system the user's copy is a link that writes nothing: the output folder lies
+    // on another one (/dev/shm, a memory file system), where the copy writes every byte.
+    QTemporaryDir other(QStringLiteral("/dev/shm/tovaro-naming-XXXXXX"));
+    if (!other.isValid() || StatOf(other.path()).st_dev == StatOf(dir.path()).st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
     CXMLInfo* info = finished("http://www.youtube.com/watch?v=a", 1);
+    info->strSaveAsPath = other.path();
     const std::string key = info->strMD5Code.toStdString();
     FileSizeLimit full(4);  // the disk fills up during the copy
     fake::Engine::instance().deliverOnThread(key, DOWNLOAD_STATE_DOWNLOAD_SUCCESS, 0,
@@ -277,7 +294,7 @@ TEST_F(NamingFiles, AFailedCopyEndsTheTaskAsFailedWithTheReason)
     EXPECT_NE(all.back().text.find("File too large"), std::string::npos) << all.back().text;
     // The record points at the one file there is; the output folder holds no leftovers.
     EXPECT_EQ(info->strSaveAsFileName, info->strFileName);
-    EXPECT_TRUE(QDir(dir.filePath("out")).entryList(QDir::Hidden | QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(other.path()).entryList(QDir::Hidden | QDir::Files).isEmpty());
     EXPECT_FALSE(down->CopyVideo(info->strMD5Code));
 }
 
@@ -314,13 +331,6 @@ TEST_F(NamingFiles, NoLockIsHeldWhileAFileIsCopied)
 }
 
 namespace {
-
-struct stat StatOf(const QString& path)
-{
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info;
-}
 
 // Whether the file system of folder makes reflink clones (Btrfs, XFS; not ext4 or tmpfs).
 bool ClonesIn(const QString& folder)
