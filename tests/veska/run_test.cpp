@@ -116,6 +116,8 @@ TEST_F(VeskaRunTest, FifthRunIsRefusedUntilASlotFrees)
     }
     EXPECT_EQ(Start(Mp4Setting(), "fifth.mp4"), -MDES_ERR_OVER_MAX_RUN);
 
+    // A resume before the first report's pause has landed would be undone by that pause.
+    ASSERT_TRUE(WaitFor([&] { return IsParked(m_timeline, works[0]); }));
     ASSERT_EQ(MdesResume(m_timeline, works[0]), 0);
     ASSERT_TRUE(m_recorder.WaitEnded(works[0]));
     const int later = Start(Mp4Setting(), "later.mp4");
