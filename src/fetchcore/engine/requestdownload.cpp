@@ -17,6 +17,7 @@
 #include "fetchcore/resolve/formatchoice.h"
 #include "fetchcore/resolve/plantext.h"
 #include "fetchcore/resolve/resolver.h"
+#include "fetchcore/stream/streamdownload.h"
 #include "fetchcore/resolve/siteplan.h"
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/strutil.h"
@@ -109,6 +110,7 @@ int RequestDownload::StopRequest()
         std::lock_guard<std::mutex> lock(m_PartsMutex);
         if (m_pVideoDownloader != nullptr) m_pVideoDownloader->StopDownload();
         if (m_pImageDownloader != nullptr) m_pImageDownloader->StopDownload();
+        if (m_pStreamDownloader != nullptr) m_pStreamDownloader->StopDownload();
         if (m_pParser != nullptr) m_pParser->Stop();
         if (m_pResumeRequest != nullptr) m_pResumeRequest->StopRequest();
         if (m_pResolver != nullptr) m_pResolver->Stop();

@@ -16,6 +16,10 @@
 class VideoParser;
 class DownloadingTask;
 
+namespace stream {
+class StreamDownload;
+}  // namespace stream
+
 namespace resolve {
 class Resolver;
 }  // namespace resolve
@@ -155,11 +159,12 @@ private:
     tagResolverParam m_RunResolver{};  // the resolver settings as they were at creation
 
     // The objects StopRequest must reach while the worker creates and frees them.
-    // m_PartsMutex guards the five pointers (not the objects' own work).
+    // m_PartsMutex guards the six pointers (not the objects' own work).
     std::mutex m_PartsMutex;
     System::Net::WebRequest* m_pResumeRequest = nullptr;
     System::Net::FileDownload* m_pVideoDownloader = nullptr;
     System::Net::FileDownload* m_pImageDownloader = nullptr;
+    stream::StreamDownload* m_pStreamDownloader = nullptr;  // while StreamPath fetches
     VideoParser* m_pParser = nullptr;
     resolve::Resolver* m_pResolver = nullptr;
 
