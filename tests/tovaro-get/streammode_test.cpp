@@ -53,18 +53,16 @@ protected:
     pid_t Start(const std::string& url)
     {
         const std::vector<std::string> args = {
-            "--data", dir + "/data", "--proxy", "127.0.0.1:" + std::to_string(server.Port()),
-            "--save-to", dir + "/saved", "--resolver", "builtin", url};
+            "--data",    dir + "/data",  "--proxy",    "127.0.0.1:" + std::to_string(server.Port()),
+            "--save-to", dir + "/saved", "--resolver", "builtin",
+            url};
         return testsupport::StartProgram(TOVARO_GET_BINARY, args, {dir + "/out", dir + "/err"});
     }
     int Run(const std::string& url) { return testsupport::WaitProgram(Start(url)); }
     std::string Err() const { return fixtures::ReadFile(dir + "/err"); }
 
     // The files in the save-to folder.
-    std::vector<std::string> Saved() const
-    {
-        return testmedia::ListFolder(dir + "/saved");
-    }
+    std::vector<std::string> Saved() const { return testmedia::ListFolder(dir + "/saved"); }
 
     int Requests(const std::string& name)
     {
