@@ -113,7 +113,9 @@ TEST_F(StreamModeTest, EachFixtureEndsAsOneFileLikeItsSource)
         // The source's edit list hides the sound encoder's priming frame; a part cannot.
         EXPECT_NEAR(static_cast<double>(testmedia::CountFrames(file, "audio")),
                     static_cast<double>(testmedia::CountFrames(source, "audio")), 1);
-        if (row.kind == StreamKind::HlsMaster) EXPECT_EQ(probe.first("video")->height, 240);
+        if (row.kind == StreamKind::HlsMaster) {
+            EXPECT_EQ(probe.first("video")->height, 240);
+        }
     }
 }
 

@@ -298,7 +298,7 @@ TEST_F(StreamDownloadTest, KillNineCostsAtMostNSegments)
     ASSERT_GE(total, 10u);
     // Slow segments, so that the kill comes in the middle of several requests.
     for (size_t i = 0; i < total; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "seg%03zu.ts", i);
         fixtures::Route slow;
         slow.key = std::string("/s/") + name;
