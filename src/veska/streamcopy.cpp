@@ -14,6 +14,7 @@ extern "C" {
 
 #include "veska/errors.h"
 #include "veska/media.h"
+#include "veska/units.h"
 
 namespace veska {
 
@@ -135,7 +136,7 @@ int CopyStreams(const std::vector<std::string>& inputs, const std::string& outpu
     for (const Lane* l : lanes) {
         const AVStream* in = l->input->streams[l->inputIndex];
         if (in->start_time != AV_NOPTS_VALUE)
-            origin = std::min(origin, av_rescale_q(in->start_time, in->time_base, AV_TIME_BASE_Q));
+            origin = std::min(origin, av_rescale_q(in->start_time, in->time_base, kAvTimeBase));
     }
     if (origin == INT64_MAX) origin = 0;
 
@@ -170,7 +171,7 @@ int CopyStreams(const std::vector<std::string>& inputs, const std::string& outpu
             const AVStream* in = opened[i]->streams[packet->stream_index];
             const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
             const int64_t at =
-                ts == AV_NOPTS_VALUE ? INT64_MIN : av_rescale_q(ts, in->time_base, AV_TIME_BASE_Q);
+                ts == AV_NOPTS_VALUE ? INT64_MIN : av_rescale_q(ts, in->time_base, kAvTimeBase);
             if (next == opened.size() || at < earliest) {
                 next = i;
                 earliest = at;
@@ -181,7 +182,7 @@ int CopyStreams(const std::vector<std::string>& inputs, const std::string& outpu
         Lane* target = lane(next, packet->stream_index);
         av_packet_rescale_ts(packet.get(), opened[next]->streams[packet->stream_index]->time_base,
                              target->output->time_base);
-        const int64_t shift = av_rescale_q(origin, AV_TIME_BASE_Q, target->output->time_base);
+        const int64_t shift = av_rescale_q(origin, kAvTimeBase, target->output->time_base);
         if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
         if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
         packet->stream_index = target->output->index;
