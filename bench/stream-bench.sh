@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Wall time, CPU time and peak memory of fetching one HLS stream into one MP4 file:
-# `tovaro-get` (stream engine, then the task manager's stream copy), `ffmpeg -i URL -c copy`,
-# and yt-dlp's native HLS downloader at -N 1 and -N 4, in one run, taking turns. The stream is
+# `tovaro-get` at each of several segment counts (--segments; 4, 8 and 16 by default; the stream
+# engine, then the task manager's stream copy), `ffmpeg -i URL -c copy`, and yt-dlp's native HLS
+# downloader at -N 1 and -N 4, in one run, taking turns. The stream is
 # 10 minutes of 720p in 300 segments of 2 s (made once with ffmpeg and kept in the cache
 # folder), served on loopback by bench/delayserver.py with 40 ms before every answer.
 #
 # Usage: bench/stream-bench.sh [-n ROUNDS] [-b TOVARO_GET_BINARY] [-d FOLDER] [-s SECONDS]
-# Prints one line per run and the medians with the ratios to tovaro-get. Everything binds
+#                              [-N "4 8 16"] [-r BASE_N]
+# Prints one line per run and the medians with the ratios to tovaro-get at BASE_N segments (8,
+# the default). Everything binds
 # 127.0.0.1; yt-dlp runs with --ignore-config and the server as its proxy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,13 +18,17 @@ rounds=3
 binary=build/bin/tovaro-get
 base=/tmp
 seconds=600
-while getopts "n:b:d:s:" option; do
+counts="4 8 16"
+base_n=8
+while getopts "n:b:d:s:N:r:" option; do
   case $option in
     n) rounds=$OPTARG ;;
     b) binary=$OPTARG ;;
     d) base=$OPTARG ;;
     s) seconds=$OPTARG ;;
-    *) echo "usage: $0 [-n ROUNDS] [-b TOVARO_GET] [-d FOLDER] [-s SECONDS]" >&2; exit 2 ;;
+    N) counts=$OPTARG ;;
+    r) base_n=$OPTARG ;;
+    *) echo "usage: $0 [-n ROUNDS] [-b TOVARO_GET] [-d FOLDER] [-s SECONDS] [-N COUNTS] [-r BASE_N]" >&2; exit 2 ;;
   esac
 done
 binary=$(realpath "$binary")
@@ -77,10 +84,13 @@ run() {
 results="$work/results"
 : >"$results"
 printf '%-10s %8s %8s %9s %s\n' tool wall_s cpu_s peak_KiB ok
+tools=()
+for n in $counts; do tools+=("tovaro-N$n"); done
+tools+=(ffmpeg ytdlp-N1 ytdlp-N4)
 for round in $(seq 1 "$rounds"); do
-  for tool in tovaro ffmpeg ytdlp-N1 ytdlp-N4; do
+  for tool in "${tools[@]}"; do
     case $tool in
-      tovaro) line=$(run tovaro "$binary" --data "$work/tovaro/data" --save-to "$work/tovaro" --resolver builtin "$url") ;;
+      tovaro-N*) line=$(run "$tool" "$binary" --data "$work/$tool/data" --save-to "$work/$tool" --resolver builtin --segments "${tool#tovaro-N}" "$url") ;;
       ffmpeg) line=$(run ffmpeg ffmpeg -nostdin -loglevel error -y -i "$url" -c copy "$work/ffmpeg/out.mp4") ;;
       ytdlp-N1) line=$(run ytdlp-N1 yt-dlp --ignore-config --proxy "http://127.0.0.1:$port" --hls-prefer-native -N 1 -q -o "$work/ytdlp-N1/out.%(ext)s" "$url") ;;
       ytdlp-N4) line=$(run ytdlp-N4 yt-dlp --ignore-config --proxy "http://127.0.0.1:$port" --hls-prefer-native -N 4 -q -o "$work/ytdlp-N4/out.%(ext)s" "$url") ;;
@@ -90,19 +100,19 @@ for round in $(seq 1 "$rounds"); do
 done
 
 echo
-echo "medians over $rounds rounds (ratio = tool / tovaro-get; wall below 1 is faster than tovaro-get)"
-python3 - "$results" <<'PY'
+echo "medians over $rounds rounds (ratio = tool / tovaro-get at $base_n segments; wall below 1 is faster)"
+python3 - "$results" "tovaro-N$base_n" "${tools[@]}" <<'PY'
 import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
     name, wall, cpu, peak, ok = line.split()
     rows.setdefault(name, []).append((float(wall), float(cpu), int(peak), ok))
-t = rows.get("tovaro")
+t = rows.get(sys.argv[2])
 tw = statistics.median(r[0] for r in t) if t else 0
 tc = statistics.median(r[1] for r in t) if t else 0
 print("| tool | wall s | CPU s | peak MiB | wall ratio | CPU ratio | all outputs right |")
 print("|---|---|---|---|---|---|---|")
-for name in ("tovaro", "ffmpeg", "ytdlp-N1", "ytdlp-N4"):
+for name in sys.argv[3:]:
     if name not in rows:
         continue
     r = rows[name]

@@ -478,6 +478,14 @@
             <translation>Gleichzeitig (1–5):</translation>
         </message>
         <message>
+            <source>Segments at once:</source>
+            <translation>Segmente gleichzeitig:</translation>
+        </message>
+        <message>
+            <source>Pieces of a streamed video (HLS or DASH) one download fetches at the same time</source>
+            <translation>Teile eines gestreamten Videos (HLS oder DASH), die ein Download gleichzeitig lädt</translation>
+        </message>
+        <message>
             <source>Keep running in the tray when the window is closed</source>
             <translation>Nach dem Schließen des Fensters im Infobereich weiterlaufen</translation>
         </message>

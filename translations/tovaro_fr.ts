@@ -478,6 +478,14 @@
             <translation>Simultanés (1-5) :</translation>
         </message>
         <message>
+            <source>Segments at once:</source>
+            <translation>Segments simultanés :</translation>
+        </message>
+        <message>
+            <source>Pieces of a streamed video (HLS or DASH) one download fetches at the same time</source>
+            <translation>Morceaux d’une vidéo diffusée (HLS ou DASH) qu’un téléchargement récupère en même temps</translation>
+        </message>
+        <message>
             <source>Keep running in the tray when the window is closed</source>
             <translation>Continuer dans la zone de notification à la fermeture de la fenêtre</translation>
         </message>

@@ -122,6 +122,11 @@ int CDown::setProxyInfo(const Net::tagProxyParam* p)
     return DownloadSetProxyParam(&copy);
 }
 
+int CDown::setStreamSegments(int n)
+{
+    return DownloadSetStreamSegments(n);
+}
+
 bool CDown::HaveDownloadingTask()
 {
     Locked locked(*this);

@@ -125,6 +125,7 @@ const std::vector<Config::IntKey>& Config::intKeys()
         {"CheckOrigianl", &Config::m_nCheckOrigianl, 0},
         {"MaxRun", &Config::m_nMaxRun, 1},
         {"MaxRunUse", &Config::m_nMaxRunUse, 0},
+        {"StreamSegments", &Config::m_nStreamSegments, kDefaultStreamSegments},
         {"CheckShow", &Config::m_nCheckShow, 1},
         {"KeepInTray", &Config::m_nKeepInTray, 0},
         {"Notifications", &Config::m_nNotifications, 1},
@@ -188,6 +189,7 @@ void Config::ReadKeys()
     if (m_strImagePath.isEmpty()) m_strImagePath = pictureFolder;
     CreateFolder(pictureFolder);
     setMaxRunValue(m_nMaxRun);
+    setStreamSegments(m_nStreamSegments);
     // A file written before credentials were kept with their proxy: they were entered for the
     // proxy it names.
     if (!m_strProxyUserName.isEmpty() && m_strProxyCredentialsFor.isEmpty())
@@ -300,6 +302,11 @@ void Config::SetDate(const QDate& date)
 void Config::setMaxRunValue(int value)
 {
     m_nMaxRun = qBound(kMinMaxRun, value, kMaxMaxRun);
+}
+
+void Config::setStreamSegments(int value)
+{
+    m_nStreamSegments = qBound(kMinStreamSegments, value, kMaxStreamSegments);
 }
 
 bool Config::Save()

@@ -20,7 +20,7 @@ const char* const kUsage =
     "usage: tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N]\n"
     "                  [--proxy HOST:PORT] [--info-only] [--profile NAME] [--events]\n"
     "                  [--verbose] [--resolver auto|yt-dlp|builtin|none]\n"
-    "                  [--format best|smallest|ID] URL...\n"
+    "                  [--format best|smallest|ID] [--segments N] URL...\n"
     "       tovaro-get [--proxy HOST:PORT] [--resolver MODE] --list-formats URL\n"
     "       tovaro-get [--data DIR] [--verbose] --file URL OUTPUT\n"
     "       tovaro-get --list-profiles\n"
@@ -46,6 +46,8 @@ const char* const kHelp =
     "  --resolver MODE    pages outside the site table: auto (yt-dlp when installed, then\n"
     "                     the page itself), yt-dlp, builtin (the page itself) or none\n"
     "  --format FORMAT    best (default), smallest, or an ID that --list-formats shows\n"
+    "  --segments N       segments of an HLS or DASH stream fetched at the same time,\n"
+    "                     1 to 16 (8)\n"
     "  --list-formats URL the formats the page offers, as a table\n"
     "  --file URL OUTPUT  download one plain file; run again after an interruption, it resumes\n"
     "  --list-profiles    the conversion profiles\n"
@@ -106,6 +108,16 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem)
                 return false;
             }
             options.nMax = static_cast<int>(n);
+        } else if (arg == "--segments") {
+            std::string text;
+            if (!value(text)) return false;
+            char* end = nullptr;
+            const long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || n < 1 || n > 16) {
+                problem = "--segments needs a number from 1 to 16";
+                return false;
+            }
+            options.nSegments = static_cast<int>(n);
         } else if (arg == "--proxy") {
             if (!value(options.strProxy)) return false;
         } else if (arg == "--profile") {
@@ -186,6 +198,7 @@ int RunForm(const Options& options)
     resolver.nMode = ResolverMode(options.strResolver);
     std::snprintf(resolver.szFormat, sizeof resolver.szFormat, "%s", options.strFormat.c_str());
     DownloadSetResolverParam(&resolver);
+    if (options.nSegments > 0) DownloadSetStreamSegments(options.nSegments);
     if (options.bListFormats) return RunListFormats(options);
     std::string error;
     using Entry = const PageModuleApi* (*)();

@@ -6,7 +6,8 @@
 // The command line of tovaro-get, as main parses it:
 //   tovaro-get [--data DIR] [--save-to DIR] [--history FILE] [--max N] [--proxy HOST:PORT]
 //              [--info-only] [--profile NAME] [--events] [--verbose]
-//              [--resolver auto|yt-dlp|builtin|none] [--format best|smallest|ID] URL [URL...]
+//              [--resolver auto|yt-dlp|builtin|none] [--format best|smallest|ID]
+//              [--segments N] URL [URL...]
 //   tovaro-get [--proxy HOST:PORT] [--resolver MODE] [--verbose] --list-formats URL
 //   tovaro-get [--data DIR] [--verbose] --file URL OUTPUT
 //   tovaro-get --list-profiles
@@ -25,6 +26,7 @@ struct Options {
     bool bVerbose = false;
     std::string strResolver = "auto";  // auto, yt-dlp, builtin or none
     std::string strFormat = "best";    // best, smallest or a format id
+    int nSegments = 0;                 // a stream's segments in flight, 1..16; 0: the engine's
     bool bListFormats = false;
     bool bHelp = false;
     bool bVersion = false;          // every engine event, and the engine's trace once it has one

@@ -42,7 +42,8 @@ QString SetDownProxy(Down* down, const Config& config)
 
 // What runs after every closing of the options dialog, also after "Cancel": the proxy (a
 // refusal shown over parent when there is one), then the maximum number of downloads ("MaxRun",
-// or 5, stored, when "MaxRunUse" is 0) to down. down may be null.
+// or 5, stored, when "MaxRunUse" is 0) and a stream's segments at once to down. down may be
+// null.
 template <class Down>
 void ApplyOptions(QWidget* parent, Down* down)
 {
@@ -55,7 +56,9 @@ void ApplyOptions(QWidget* parent, Down* down)
         g_Config->setMaxRunValue(maximum);
         g_Config->Save();
     }
-    if (down) down->setDownThreadNum(maximum);
+    if (!down) return;
+    down->setDownThreadNum(maximum);
+    down->setStreamSegments(g_Config->getStreamSegments());
 }
 
 // showSetProxy(): the options dialog, modal, then ApplyOptions.

@@ -135,6 +135,7 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     m_pDown->setHistoryTold(
         [this](bool ok, const QString& reason) { emit sglHistorySaved(ok, reason); });
     setDownProxy();
+    m_pDown->setStreamSegments(g_Config->getStreamSegments());
     m_pConvert = new CConvert(m_pTimeline, this, &COlvexYoutubeConverter::CallBackCoverter);
 
     if (QFileInfo::exists(g_Config->GetXMLFile())) LoadVideoInfo();

@@ -33,6 +33,12 @@ COtherWidget::COtherWidget(QWidget* parent) : QWidget(parent)
     m_pMaxRunUse = new QCheckBox(tr("Max Run(1-5):"), this);
     m_pMaxRun = new QSpinBox(this);
     m_pMaxRun->setRange(Config::kMinMaxRun, Config::kMaxMaxRun);
+    auto* segmentsLabel = new QLabel(tr("Segments at once:"), this);
+    m_pSegments = new QSpinBox(this);
+    m_pSegments->setRange(Config::kMinStreamSegments, Config::kMaxStreamSegments);
+    m_pSegments->setToolTip(
+        tr("Pieces of a streamed video (HLS or DASH) one download fetches at the same time"));
+    segmentsLabel->setBuddy(m_pSegments);
     m_pKeepInTray = new QCheckBox(tr("Keep running in the tray when the window is closed"), this);
     m_pNotifications = new QCheckBox(tr("Show a desktop notification when a task ends"), this);
     m_pClipboardHint =
@@ -50,8 +56,13 @@ COtherWidget::COtherWidget(QWidget* parent) : QWidget(parent)
     second->addWidget(m_pMaxRun);
     second->addWidget(note);
     second->addStretch();
+    auto* third = new QHBoxLayout;
+    third->addWidget(segmentsLabel);
+    third->addWidget(m_pSegments);
+    third->addStretch();
     rows->addLayout(first);
     rows->addLayout(second);
+    rows->addLayout(third);
     rows->addWidget(m_pKeepInTray);
     rows->addWidget(m_pNotifications);
     rows->addWidget(m_pClipboardHint);
@@ -67,6 +78,7 @@ void COtherWidget::iniOther()
 {
     m_pMaxRunUse->setChecked(g_Config->getUseMaxRun() != 0);
     m_pMaxRun->setValue(g_Config->getMaxRunValue());
+    m_pSegments->setValue(g_Config->getStreamSegments());
     m_pCheckShow->setChecked(g_Config->getCheckShow() != 0);
     m_pKeepInTray->setChecked(g_Config->getKeepInTray() != 0);
     m_pNotifications->setChecked(g_Config->getNotifications() != 0);
@@ -83,6 +95,7 @@ void COtherWidget::saveOther()
 {
     g_Config->setMaxRunValue(SpinText(m_pMaxRun));
     g_Config->setUseMaxRun(m_pMaxRunUse->isChecked() ? 1 : 0);
+    g_Config->setStreamSegments(SpinText(m_pSegments));
     g_Config->setCheckShow(m_pCheckShow->isChecked() ? 1 : 0);
     g_Config->setKeepInTray(m_pKeepInTray->isChecked() ? 1 : 0);
     g_Config->setNotifications(m_pNotifications->isChecked() ? 1 : 0);

@@ -13,7 +13,8 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 
-// "General": the quit notice and the number of simultaneous downloads.
+// "General": the quit notice, the number of simultaneous downloads and of a stream's segments
+// fetched at once.
 class COtherWidget : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
     QCheckBox* m_pCheckShow;
     QCheckBox* m_pMaxRunUse;
     QSpinBox* m_pMaxRun;
+    QSpinBox* m_pSegments;
     QCheckBox* m_pKeepInTray;
     QCheckBox* m_pNotifications;
     QCheckBox* m_pClipboardHint;

@@ -87,6 +87,8 @@ TEST_F(Queue, StartsTheEngineAndCleansUp)
     ASSERT_EQ(engine().proxies().size(), 1u);
     EXPECT_EQ(engine().proxies()[0].nPort, 3128);
     EXPECT_EQ(down->setProxySet(2), 2);
+    EXPECT_EQ(down->setStreamSegments(4), 1);
+    EXPECT_EQ(engine().streamSegments(), std::vector<int>{4});
 
     down.reset();
     EXPECT_EQ(engine().cleanupCount(), 1);

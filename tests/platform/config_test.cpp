@@ -114,6 +114,14 @@ void ConfigTest::keysAreRead_data()
                                                     << "40" << 5;
     QTest::newRow("MaxRun in range") << "MaxRun"
                                      << "3" << 3;
+    QTest::newRow("StreamSegments missing is 8") << "Other"
+                                                 << "1" << 8;
+    QTest::newRow("StreamSegments 0 is brought to 1") << "StreamSegments"
+                                                      << "0" << 1;
+    QTest::newRow("StreamSegments above 16 is brought to 16") << "StreamSegments"
+                                                              << "99" << 16;
+    QTest::newRow("StreamSegments in range") << "StreamSegments"
+                                             << "4" << 4;
 }
 
 void ConfigTest::keysAreRead()
@@ -123,9 +131,10 @@ void ConfigTest::keysAreRead()
     QFETCH(int, expected);
     writeSettings({{key, value}});
     Config config("Tovaro", "t");
-    const int got = key == "Update"   ? config.GetAutoUpdate()
-                    : key == "MaxRun" ? config.getMaxRunValue()
-                                      : config.getCheckShow();
+    const int got = key == "Update"                             ? config.GetAutoUpdate()
+                    : key == "MaxRun"                           ? config.getMaxRunValue()
+                    : key == "StreamSegments" || key == "Other" ? config.getStreamSegments()
+                                                                : config.getCheckShow();
     QCOMPARE(got, expected);
 }
 
@@ -200,6 +209,7 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
         config.setCheckOrigianlValue(1);
         config.setMaxRunValue(4);
         config.setUseMaxRun(1);
+        config.setStreamSegments(5);
         config.setCheckShow(0);
         config.SetUseProxy(1);
         config.SetProxyHost("proxy.lan");
@@ -212,7 +222,7 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
     QCOMPARE(s.value("UserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("ProxyUserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("password").toString(), QString());
-    QCOMPARE(s.allKeys().size(), 37);
+    QCOMPARE(s.allKeys().size(), 38);
 
     // What one run saved, the next reads.
     Config again("Tovaro", "t");
@@ -224,6 +234,7 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
     QCOMPARE(again.getCheckOrigianlValue(), 1);
     QCOMPARE(again.getMaxRunValue(), 4);
     QCOMPARE(again.getUseMaxRun(), 1);
+    QCOMPARE(again.getStreamSegments(), 5);
     QCOMPARE(again.getCheckShow(), 0);
     QCOMPARE(again.GetUseProxy(), 1);
     QCOMPARE(again.GetProxyHost(), QString("proxy.lan"));
@@ -275,15 +286,18 @@ void ConfigTest::everyKeyOfTheTablesIsReadAndWrittenBack()
         file.insert(key.name, QString("text of ") + key.name);
         names.insert(key.name);
     }
-    QCOMPARE(names.size(), 37);
+    QCOMPARE(names.size(), 38);
     writeSettings(file);
     {
         Config config("Tovaro", "t");
         for (const Config::IntKey& key : Config::intKeys()) {
             const int value = file.value(key.name).toInt();
-            // The one value kept within a range (keysAreRead has its cases).
-            const bool bounded = QByteArray(key.name) == "MaxRun";
-            QCOMPARE(config.*key.member, bounded ? Config::kMaxMaxRun : value);
+            // The values kept within a range (keysAreRead has their cases).
+            const int expected = QByteArray(key.name) == "MaxRun" ? Config::kMaxMaxRun
+                                 : QByteArray(key.name) == "StreamSegments"
+                                     ? Config::kMaxStreamSegments
+                                     : value;
+            QCOMPARE(config.*key.member, expected);
         }
         for (const Config::DateKey& key : Config::dateKeys())
             QCOMPARE(config.*key.member, file.value(key.name).toInt());

@@ -88,6 +88,7 @@ struct FakeDown {
         calls << "setProxyInfo";
     }
     void setDownThreadNum(int n) { calls << QString("setDownThreadNum %1").arg(n); }
+    void setStreamSegments(int n) { calls << QString("setStreamSegments %1").arg(n); }
     QStringList calls;
     tagProxyParam proxy{};
 };
@@ -530,6 +531,7 @@ void DialogsTest::optionsOkStores()
     g_Config->SetAutoDays(9);
     g_Config->setUseMaxRun(0);
     g_Config->setMaxRunValue(3);
+    g_Config->setStreamSegments(40);  // brought into 1..16
     g_Config->setCheckShow(1);
     {
         COptionSetting dialog(QString(), m_parent.get());
@@ -540,6 +542,8 @@ void DialogsTest::optionsOkStores()
         other->m_pMaxRunUse->click();
         QVERIFY(other->m_pMaxRun->isEnabled());
         other->m_pMaxRun->setValue(2);
+        QCOMPARE(other->m_pSegments->value(), 16);
+        other->m_pSegments->setValue(12);
         other->m_pCheckShow->click();
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
@@ -550,6 +554,7 @@ void DialogsTest::optionsOkStores()
     QCOMPARE(reread.GetAutoDays(), 9);
     QCOMPARE(reread.getUseMaxRun(), 1);
     QCOMPARE(reread.getMaxRunValue(), 2);
+    QCOMPARE(reread.getStreamSegments(), 12);
     QCOMPARE(reread.getCheckShow(), 0);
 
     // Weekly, then the switch off: "Update" 0.
@@ -587,6 +592,7 @@ void DialogsTest::optionsCancelSavesNothingButHandsOver()
     g_Config->SetAutoUpdate(2);
     g_Config->setUseMaxRun(maxRunUse);
     g_Config->setMaxRunValue(maxRun);
+    g_Config->setStreamSegments(6);
     g_Config->SetUseProxy(1);
     g_Config->SetProxyHost("127.0.0.1");
     g_Config->SetProxyPort("3128");
@@ -603,8 +609,9 @@ void DialogsTest::optionsCancelSavesNothingButHandsOver()
     });
     ShowSetProxy(m_parent.get(), &down);
 
-    QCOMPARE(down.calls, QStringList({"setProxySet 1", "setProxyInfo",
-                                      QString("setDownThreadNum %1").arg(handed)}));
+    QCOMPARE(down.calls,
+             QStringList({"setProxySet 1", "setProxyInfo",
+                          QString("setDownThreadNum %1").arg(handed), "setStreamSegments 6"}));
     QCOMPARE(QByteArray(down.proxy.szHost), QByteArray("127.0.0.1"));
     QCOMPARE(down.proxy.nPort, 3128);
     QCOMPARE(g_Config->GetAutoUpdate(), 2);

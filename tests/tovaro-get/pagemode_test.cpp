@@ -299,6 +299,11 @@ TEST_F(PageModeTest, CommandLineAsPeopleExpect)
         {"value is an option", {"--save-to", "--max", "5", kWatch}, "--save-to needs a value"},
         {"empty value", {"--history", "", kWatch}, "--history needs a value"},
         {"missing value", {kWatch, "--profile"}, "--profile needs a value"},
+        {"no segments", {"--segments", "0", kWatch}, "--segments needs a number from 1 to 16"},
+        {"too many segments",
+         {"--segments", "17", kWatch},
+         "--segments needs a number from 1 to 16"},
+        {"segments not a number", {"--segments", "4x", kWatch}, "--segments needs a number"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

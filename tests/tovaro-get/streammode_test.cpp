@@ -50,15 +50,19 @@ protected:
         return "http://media.fixture.test/s/" + manifest;
     }
 
-    pid_t Start(const std::string& url)
+    pid_t Start(const std::string& url, const std::vector<std::string>& more = {})
     {
-        const std::vector<std::string> args = {
+        std::vector<std::string> args = {
             "--data",    dir + "/data",  "--proxy",    "127.0.0.1:" + std::to_string(server.Port()),
-            "--save-to", dir + "/saved", "--resolver", "builtin",
-            url};
+            "--save-to", dir + "/saved", "--resolver", "builtin"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(url);
         return testsupport::StartProgram(TOVARO_GET_BINARY, args, {dir + "/out", dir + "/err"});
     }
-    int Run(const std::string& url) { return testsupport::WaitProgram(Start(url)); }
+    int Run(const std::string& url, const std::vector<std::string>& more = {})
+    {
+        return testsupport::WaitProgram(Start(url, more));
+    }
     std::string Err() const { return fixtures::ReadFile(dir + "/err"); }
 
     // The files in the save-to folder.
@@ -136,10 +140,10 @@ TEST_F(StreamModeTest, MissingSegmentFailsInWordsWithoutAFile)
     EXPECT_TRUE(Saved().empty());
 }
 
-// Disabled: through tovaro-get the second run fetches every segment again (the file it saves is
-// right). The engine's own kill test (KillNineCostsAtMostNSegments) continues; the program's
-// resume of a stream task is still to be found and mended.
-TEST_F(StreamModeTest, DISABLED_KillNineThenTheSameCommandContinues)
+// A kill -9 in the middle, then the same command: the task continues after the segments that
+// are on disk, so at most N segments are fetched again, and the file is the one an
+// uninterrupted run saves.
+TEST_F(StreamModeTest, KillNineThenTheSameCommandContinues)
 {
     const std::string url = Make(StreamKind::HlsTs, 12);
     ASSERT_FALSE(url.empty());
@@ -147,6 +151,15 @@ TEST_F(StreamModeTest, DISABLED_KillNineThenTheSameCommandContinues)
     for (const std::string& name : testmedia::ListFolder(media))
         if (name.compare(0, 3, "seg") == 0) segments.push_back(name);
     ASSERT_GE(segments.size(), 10u);
+
+    // The file an uninterrupted run saves.
+    ASSERT_EQ(Run(url), 0) << Err();
+    ASSERT_EQ(Saved().size(), 1u);
+    const std::string whole = testmedia::ReadAll(dir + "/saved/" + Saved()[0]);
+    ASSERT_FALSE(whole.empty());
+    testmedia::RemoveTree(dir + "/saved");
+    testmedia::RemoveTree(dir + "/data");
+
     for (const std::string& name : segments) {
         fixtures::Route slow;
         slow.key = "/s/" + name;
@@ -154,30 +167,33 @@ TEST_F(StreamModeTest, DISABLED_KillNineThenTheSameCommandContinues)
         slow.rate = 60000;
         server.SetRoute(slow);
     }
-    const pid_t pid = Start(url);
+    ASSERT_TRUE(server.ClearLog());
+    const size_t n = 3;
+    const std::vector<std::string> segmentsAtOnce = {"--segments", std::to_string(n)};
+    const pid_t pid = Start(url, segmentsAtOnce);
+    // A request beyond the first N starts only once an earlier segment is on disk and
+    // recorded: N + 3 requests mean at least three segments are kept.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (static_cast<size_t>(Requests("seg")) < segments.size() / 2 &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(static_cast<size_t>(Requests("seg")), segments.size() / 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    while (static_cast<size_t>(Requests("seg")) < n + 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(pid, SIGKILL);
     testsupport::WaitProgram(pid);
     std::set<std::string> first;
     for (const auto& e : server.Log())
         if (e.url.find("/s/seg") != std::string::npos) first.insert(e.url);
+    ASSERT_GE(first.size(), n + 3);
+    ASSERT_LT(first.size(), segments.size());
+    ASSERT_TRUE(Saved().empty());
     ASSERT_TRUE(server.ClearLog());
 
-    ASSERT_EQ(Run(url), 0) << Err();
+    ASSERT_EQ(Run(url, segmentsAtOnce), 0) << Err();
     size_t again = 0;
     for (const auto& e : server.Log())
         if (first.count(e.url)) ++again;
-    // The default: 8 segments in flight at most.
-    EXPECT_LE(again, 8u);
-    EXPECT_LT(static_cast<size_t>(Requests("seg")), segments.size());
+    EXPECT_LE(again, n);
+    EXPECT_LE(static_cast<size_t>(Requests("seg")), segments.size() - 3);
     ASSERT_EQ(Saved().size(), 1u);
-    EXPECT_EQ(testmedia::CountFrames(dir + "/saved/" + Saved()[0], "video"),
-              testmedia::CountFrames(media + "/source.mp4", "video"));
+    EXPECT_TRUE(testmedia::ReadAll(dir + "/saved/" + Saved()[0]) == whole);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window over the real task manager and engine: a page address added through
 // DownloadVideoFile is parsed, downloaded and copied, all through the loopback fixture server,
-// which the program picks up as the system proxy from the environment at start.
+// which the program picks up as the system proxy from the environment at start. Stream
+// addresses (HLS, DASH with separate video and audio) end as one file like their source.
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +9,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "downwidget.h"
+#include "fetchcore/download_inf.h"
 #include "fixtureserver.h"
 #include "formats/profilelist.h"
 #include "globals.h"
@@ -21,6 +24,7 @@
 #include "mediaclips.h"
 #include "platform/appinfo.h"
 #include "preview/playwidget.h"
+#include "streamclips.h"
 #include "taskwidget.h"
 #include "testsupport.h"
 #include "wtreeitem.h"
@@ -47,6 +51,95 @@ class EngineTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A manifest's address: the stream engine fetches the segments (slowed, so the row is seen
+    // on the way), the task manager merges the parts, and the copy is one MP4 with the
+    // source's streams, duration and frames.
+    void streamAddressEndsAsOneFileLikeItsSource_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("hls") << static_cast<int>(testmedia::StreamKind::HlsTs) << "hls";
+        QTest::newRow("dash, separate video and audio")
+            << static_cast<int>(testmedia::StreamKind::DashTimeline) << "dash";
+    }
+    void streamAddressEndsAsOneFileLikeItsSource()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        testsupport::PrivateHome home;
+        const std::string media = (home.path() + "/media").toStdString();
+        QVERIFY(QDir().mkpath(QString::fromStdString(media)));
+        const std::string manifest =
+            testmedia::MakeStream(media, static_cast<testmedia::StreamKind>(kind), 4);
+        QVERIFY(!manifest.empty());
+        fixtures::FixtureServer server;
+        QVERIFY(server.Start());
+        server.ConfineEnvironment();
+        testmedia::ServeFolder(server, media, "s");
+        for (const std::string& file : testmedia::ListFolder(media)) {
+            if (file.find("seg") != 0 && file.find("chunk") != 0) continue;
+            fixtures::Route slow;
+            slow.key = "/s/" + file;
+            slow.bodyFile = media + "/" + file;
+            slow.rate = 40000;
+            QVERIFY(server.SetRoute(slow));
+        }
+        // The address is the manifest itself: the built-in reader takes it.
+        tagResolverParam resolver{};
+        resolver.nMode = RESOLVER_BUILTIN;
+        QCOMPARE(DownloadSetResolverParam(&resolver), 1);
+
+        COlvexYoutubeConverter::setSplashEnabled(false);
+        g_strBundleId = AppId();
+        auto win = std::make_unique<COlvexYoutubeConverter>();
+        win->down()->Stop(QString(), false);  // an earlier window's close stopped everything
+        // Two segments at a time, so progress is seen well before the end.
+        win->down()->setStreamSegments(2);
+        win->show();
+        QSignalSpy progress(win.get(), &COlvexYoutubeConverter::sglUpdateDownloadUI);
+        const QString out = home.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        const QString page = "http://media.fixture.test/s/" + QString::fromStdString(manifest);
+        const QString key = CDown::GetURLToMD5(page);
+        win->DownloadVideoFile({page}, Profile_Desc(), out, "Original format", 1, true);
+        QVERIFY(win->getTreeItem(key));
+        QTRY_VERIFY_WITH_TIMEOUT(progress.size() >= 1, 60000);
+        // Still on its way (the segments are slow): the row as it downloads.
+        CWTreeItem* row = win->getTreeItem(key);
+        QVERIFY(row);
+        testsupport::Shot(win->taskWidget()->rowWidget(row), "stream-row-" + name + "-downloading");
+        QTRY_VERIFY_WITH_TIMEOUT(!win->getTreeItem(key), 120000);
+        CXMLInfo* record = win->down()->getXMLInfo(key);
+        QVERIFY(record);
+        QCOMPARE(win->down()->getState(record), 9);
+        QVERIFY(win->libraryHasKey(key));
+        testsupport::Shot(win->libraryWidget(), "stream-row-" + name + "-done");
+
+        const QStringList files = QDir(out).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const std::string file = (out + "/" + files[0]).toStdString();
+        const std::string source = media + "/source.mp4";
+        const testmedia::Probe probe = testmedia::ProbeFile(file);
+        const testmedia::Probe original = testmedia::ProbeFile(source);
+        QVERIFY(probe.ok);
+        QVERIFY(probe.formatName.find("mp4") != std::string::npos);
+        QVERIFY(probe.first("video"));
+        QVERIFY(probe.first("audio"));
+        QCOMPARE(probe.first("video")->codec, original.first("video")->codec);
+        QCOMPARE(probe.first("audio")->codec, original.first("audio")->codec);
+        QVERIFY(std::abs(probe.duration - original.duration) <= 0.1);
+        QCOMPARE(testmedia::CountFrames(file, "video"), testmedia::CountFrames(source, "video"));
+        // No part file is left in the engine's folder.
+        QCOMPARE(QDir(g_Config->GetSourceFile()).entryList({"*.part"}, QDir::Files).size(), 0);
+
+        g_Config->setCheckShow(0);
+        win->close();
+        win.reset();
+        tagResolverParam automatic{};
+        DownloadSetResolverParam(&automatic);
+        DownloadSetStreamSegments(Config::kDefaultStreamSegments);
+    }
+
     void addedAddressIsDownloadedAndCopied()
     {
         testsupport::PrivateHome home;

@@ -13,26 +13,6 @@
 
 namespace {
 
-std::string Shell(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-long Frames(const std::string& path, const char* selector)
-{
-    const std::string text =
-        Shell(std::string("ffprobe -v error -count_frames -select_streams ") + selector +
-              " -show_entries stream=nb_read_frames -of csv=p=0 '" + path + "' 2>/dev/null");
-    return text.empty() ? -1 : std::strtol(text.c_str(), nullptr, 10);
-}
-
 class CopyStreamsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,8 +28,9 @@ protected:
     // ffmpeg on the source into folder/name; true when it wrote the file.
     bool Make(const std::string& arguments, const std::string& name)
     {
-        Shell("cd '" + folder + "' && ffmpeg -nostdin -loglevel error -y -i source.mp4 " +
-              arguments + " " + name + " 2>&1");
+        testmedia::RunCommand("cd '" + folder +
+                              "' && ffmpeg -nostdin -loglevel error -y -i source.mp4 " + arguments +
+                              " " + name + " 2>&1");
         return testmedia::ProbeFile(folder + "/" + name).ok;
     }
 
@@ -85,10 +66,12 @@ TEST_F(CopyStreamsTest, TransportStreamsBecomeOneFastStartMp4)
     ASSERT_NE(probe.first("audio"), nullptr);
     EXPECT_EQ(probe.first("audio")->codec, "aac");
     EXPECT_NEAR(probe.duration, testmedia::ProbeFile(folder + "/source.mp4").duration, 0.1);
-    EXPECT_EQ(Frames(out, "v:0"), Frames(folder + "/source.mp4", "v:0"));
+    EXPECT_EQ(testmedia::CountFrames(out, "video"),
+              testmedia::CountFrames(folder + "/source.mp4", "video"));
     // Every sound frame of the part: the source's own count has one frame less, as its edit
     // list hides the encoder's priming frame, which a transport stream cannot say.
-    EXPECT_EQ(Frames(out, "a:0"), Frames(folder + "/v.audio.part", "a:0"));
+    EXPECT_EQ(testmedia::CountFrames(out, "audio"),
+              testmedia::CountFrames(folder + "/v.audio.part", "audio"));
     // The index comes before the media: "moov" ahead of "mdat".
     std::ifstream in(out, std::ios::binary);
     std::stringstream bytes;

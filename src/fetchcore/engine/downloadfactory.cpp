@@ -4,9 +4,11 @@
 
 #include <curl/curl.h>
 
+#include "fetchcore/stream/streamdownload.h"
+
 namespace download {
 
-Factory::Factory()
+Factory::Factory() : m_nStreamSegments(stream::StreamDownload::kDefaultParallel)
 {
     std::memset(&m_Proxy, 0, sizeof(m_Proxy));
     m_Proxy.nProxyType = -1;
@@ -83,6 +85,18 @@ tagResolverParam Factory::ResolverParam() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Resolver;
+}
+
+void Factory::SetStreamSegments(int count)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_nStreamSegments = count;
+}
+
+int Factory::StreamSegments() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_nStreamSegments;
 }
 
 void Factory::StoreProxy(const tagProxyParam* proxy)

@@ -38,6 +38,11 @@ public:
     void SetResolverParam(const tagResolverParam& param);
     tagResolverParam ResolverParam() const;
 
+    // Segments of a stream fetched at the same time per task (DownloadSetStreamSegments, a
+    // count already checked); StreamDownload::kDefaultParallel until set.
+    void SetStreamSegments(int count);
+    int StreamSegments() const;
+
 private:
     friend class Pattern::Singleton<Factory>;
     Factory();
@@ -54,6 +59,7 @@ private:
     tagProxyParam m_Proxy;
     bool m_bResumeDatabaseOpen = false;
     tagResolverParam m_Resolver{};
+    int m_nStreamSegments;
 };
 
 }  // namespace download

@@ -1,4 +1,4 @@
-// The engine's six exported functions (declared in fetchcore/download_inf.h).
+// The engine's exported functions (declared in fetchcore/download_inf.h).
 
 #include <cstring>
 
@@ -11,6 +11,7 @@
 #include "fetchcore/parser/parser.h"
 #include "fetchcore/parser/websitetable.h"
 #include "fetchcore/resolve/mediaplan.h"
+#include "fetchcore/stream/streamdownload.h"
 #include "fetchcore/support/assertion.h"
 #include "fetchcore/support/sysutility.h"
 
@@ -111,6 +112,13 @@ int DownloadSetResolverParam(const tagResolverParam* param)
         return -1;
     }
     download::Factory::instance().SetResolverParam(*param);
+    return 1;
+}
+
+int DownloadSetStreamSegments(int32_t count)
+{
+    if (count < 1 || count > stream::StreamDownload::kMaxParallel) return -1;
+    download::Factory::instance().SetStreamSegments(count);
     return 1;
 }
 

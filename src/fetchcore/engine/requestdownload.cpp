@@ -67,6 +67,7 @@ RequestDownload::RequestDownload(const tagTaskInfo* task, tagWebSiteID site) : m
     m_nVideoHeight = task->nVideoHeight;
     m_RunEnvironment = Environment();
     m_RunResolver = download::Factory::instance().ResolverParam();
+    m_nRunStreamSegments = download::Factory::instance().StreamSegments();
 }
 
 RequestDownload::~RequestDownload()
@@ -462,7 +463,7 @@ void RequestDownload::FreshPath()
         }
     }
     if (m_bStop || m_nDownloadMode < 0 || oneFile) return;
-    StreamPath(plan, choice);
+    StreamPath(choice);
 }
 
 RequestDownload::FileResult RequestDownload::DownloadOne(const std::string& source,

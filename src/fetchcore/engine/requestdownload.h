@@ -94,7 +94,7 @@ private:
     bool ResolvePlan(resolve::MediaPlan& plan, std::string& reason);
     // Fetches a choice that is not one HTTP stream (playlists, manifests, a video and an audio
     // stream to merge) into the data folder; sets the final state.
-    void StreamPath(const resolve::MediaPlan& plan, const resolve::StreamChoice& choice);
+    void StreamPath(const resolve::StreamChoice& choice);
     using FileResult = System::Net::FileDownload::Result;
     // Downloads one planned file; returns the downloader's result, never kChanged: a video
     // whose server file changed during the download starts afresh once, then fails.
@@ -157,6 +157,7 @@ private:
     // changes later requests only.
     tagEnvironmentData m_RunEnvironment{};
     tagResolverParam m_RunResolver{};  // the resolver settings as they were at creation
+    int m_nRunStreamSegments = 0;      // a stream's segments in flight, as set at creation
 
     // The objects StopRequest must reach while the worker creates and frees them.
     // m_PartsMutex guards the six pointers (not the objects' own work).

@@ -20,8 +20,7 @@ const int64_t kFileSegmentBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
-void RequestDownload::StreamPath(const resolve::MediaPlan& plan,
-                                 const resolve::StreamChoice& choice)
+void RequestDownload::StreamPath(const resolve::StreamChoice& choice)
 {
     const std::string folder = sysutility::IncludeTrailingPathDelimiter(strutil::trim(
         std::string(m_RunEnvironment.szDataPath,
@@ -73,6 +72,7 @@ void RequestDownload::StreamPath(const resolve::MediaPlan& plan,
         request.url = chosen.url;
         request.protocol = chosen.protocol;
         request.rendition = chosen.rendition;
+        request.content = chosen.content;
         request.rule = rule;
         request.headers = lines;
         request.stop = &m_bStop;
@@ -86,32 +86,17 @@ void RequestDownload::StreamPath(const resolve::MediaPlan& plan,
         }
         for (auto& part : opened) parts.push_back(std::move(part));
     }
-    // One picture stream and one sound stream at most: the first video and the last audio.
-    std::vector<stream::StreamDownload::Part> kept;
-    for (auto& part : parts) {
-        if (!part.track.audioOnly && (kept.empty() || kept[0].track.audioOnly)) {
-            kept.insert(kept.begin(), part);
-            if (kept.size() > 2) kept.pop_back();
-        } else if (part.track.audioOnly) {
-            if (kept.size() == 2 || (kept.size() == 1 && kept[0].track.audioOnly)) kept.pop_back();
-            kept.push_back(part);
-        }
-    }
-    if (kept.empty()) {
+    // The choice is one stream, or a picture and a sound stream: the names the task manager
+    // merges by.
+    if (!stream::NameParts(parts, folder, stem)) {
         m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
-        m_strFailReason = "the stream names no video or audio";
+        m_strFailReason = "the chosen streams are not one video with its sound";
         return;
     }
-    // The names the task manager expects (one muxed part, or a video and an audio part).
-    if (kept.size() == 1) {
-        kept[0].path = folder + stem + ".part";
-    } else {
-        kept[0].path = folder + stem + ".video.part";
-        kept[1].path = folder + stem + ".audio.part";
-    }
-    m_strVideoPath = kept[0].path;
+    m_strVideoPath = parts[0].path;
 
     auto downloader = std::make_unique<stream::StreamDownload>(m_strTaskID, this);
+    downloader->SetParallel(m_nRunStreamSegments);
     downloader->SetHeaders(headers);
     downloader->SetResumable(download::Factory::instance().ResumeDatabaseOpen());
     downloader->SetProgressReporter(ProgessFunction);
@@ -120,12 +105,11 @@ void RequestDownload::StreamPath(const resolve::MediaPlan& plan,
         m_pStreamDownloader = downloader.get();
         if (m_bStop) downloader->StopDownload();
     }
-    const stream::StreamDownload::Result result = downloader->Download(kept);
+    const stream::StreamDownload::Result result = downloader->Download(parts);
     {
         std::lock_guard<std::mutex> lock(m_PartsMutex);
         m_pStreamDownloader = nullptr;
     }
-    (void)plan;
     if (result == stream::StreamDownload::kSuccess) {
         m_FinalState = DOWNLOAD_STATE_DOWNLOAD_SUCCESS;
     } else if (result == stream::StreamDownload::kFailure) {

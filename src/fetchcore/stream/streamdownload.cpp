@@ -42,16 +42,9 @@ struct CipherFree {
 
 }  // namespace
 
-std::atomic<int> StreamDownload::s_nDefaultParallel{StreamDownload::kDefaultParallel};
-
 StreamDownload::StreamDownload(const std::string& taskId, void* owner)
-    : m_strTaskID(taskId), m_pOwner(owner), m_nParallel(s_nDefaultParallel)
+    : m_strTaskID(taskId), m_pOwner(owner)
 {
-}
-
-void StreamDownload::SetDefaultParallel(int count)
-{
-    s_nDefaultParallel = std::clamp(count, 1, kMaxParallel);
 }
 
 StreamDownload::~StreamDownload()

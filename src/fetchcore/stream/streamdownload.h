@@ -52,12 +52,9 @@ public:
     StreamDownload(const StreamDownload&) = delete;
     StreamDownload& operator=(const StreamDownload&) = delete;
 
-    // Segment requests in flight at most (clamped to 1..kMaxParallel); the process-wide
-    // default until set. Set before Download.
+    // Segment requests in flight at most (clamped to 1..kMaxParallel); kDefaultParallel
+    // until set. Set before Download.
     void SetParallel(int count);
-    // The process-wide default of every later download (clamped to 1..kMaxParallel;
-    // kDefaultParallel until set). Any thread.
-    static void SetDefaultParallel(int count);
     // Header lines sent with every request, checked by the caller (see
     // WebRequest::SetExtraHeaders).
     void SetHeaders(const std::string& lines) { m_strHeaders = lines; }
@@ -121,8 +118,7 @@ private:
 
     std::string m_strTaskID;
     void* m_pOwner;
-    int m_nParallel;
-    static std::atomic<int> s_nDefaultParallel;
+    int m_nParallel = kDefaultParallel;
     std::string m_strHeaders;
     System::Net::FileProgressReporter m_pReporter = nullptr;
     bool m_bResumable = false;

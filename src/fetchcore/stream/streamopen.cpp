@@ -1,6 +1,7 @@
 #include "fetchcore/stream/streamopen.h"
 
 #include <memory>
+#include <utility>
 
 #include "fetchcore/net/webrequest.h"
 #include "fetchcore/stream/dashmanifest.h"
@@ -62,7 +63,9 @@ std::vector<StreamDownload::Part> Hls(const OpenRequest& request, std::string& w
             chosen = PickByRule(candidates, request.rule);
         }
         const HlsVariant variant = playlist.variants[static_cast<size_t>(chosen)];
-        audioUrl = AudioFor(playlist, variant);
+        // A picture-only choice brings its sound as a stream of its own.
+        if (request.content == resolve::StreamContent::Muxed)
+            audioUrl = AudioFor(playlist, variant);
         mediaUrl = variant.url;
         if (!Fetch(request, mediaUrl, text, why)) return parts;
         const std::string master = request.url;
@@ -78,8 +81,8 @@ std::vector<StreamDownload::Part> Hls(const OpenRequest& request, std::string& w
     }
     StreamDownload::Part video;
     video.track = playlist.track;
+    video.track.audioOnly = request.content == resolve::StreamContent::AudioOnly;
     video.manifestUrl = request.url;
-    video.path = request.folder + request.stem + (audioUrl.empty() ? ".part" : ".video.part");
     parts.push_back(video);
     if (!audioUrl.empty()) {
         if (!Fetch(request, audioUrl, text, why)) return {};
@@ -92,7 +95,6 @@ std::vector<StreamDownload::Part> Hls(const OpenRequest& request, std::string& w
         part.track = audio.track;
         part.track.audioOnly = true;
         part.manifestUrl = request.url;
-        part.path = request.folder + request.stem + ".audio.part";
         parts.push_back(part);
     }
     return parts;
@@ -127,18 +129,28 @@ std::vector<StreamDownload::Part> Dash(const OpenRequest& request, std::string& 
         if (!request.rendition.empty() && r->track.id == request.rendition) chosenVideo = r;
     for (DashRepresentation* r : audio)
         if (!request.rendition.empty() && r->track.id == request.rendition) chosenAudio = r;
-    if (chosenVideo == nullptr && chosenAudio == nullptr) {
+    const bool named = chosenVideo != nullptr || chosenAudio != nullptr;
+    if (!named && request.content != resolve::StreamContent::AudioOnly) {
         std::vector<Candidate> candidates;
         for (DashRepresentation* r : video)
             candidates.push_back({r->track.width, r->track.height, r->track.bandwidth});
         const int index = PickByRule(candidates, request.rule);
         if (index >= 0) chosenVideo = video[static_cast<size_t>(index)];
     }
-    // The best sound goes with any picture: it is small beside it.
-    if (chosenAudio == nullptr) {
+    // A muxed choice's picture takes the best sound (small beside it); a single-track choice
+    // is its one track, the choice holding the other.
+    const bool withSound =
+        named ? chosenVideo != nullptr && request.content == resolve::StreamContent::Muxed
+              : request.content != resolve::StreamContent::VideoOnly;
+    if (withSound && chosenAudio == nullptr) {
         for (DashRepresentation* r : audio)
             if (chosenAudio == nullptr || r->track.bandwidth > chosenAudio->track.bandwidth)
                 chosenAudio = r;
+    }
+    if (chosenVideo == nullptr && chosenAudio == nullptr) {
+        why = request.content == resolve::StreamContent::AudioOnly ? "the manifest names no audio"
+                                                                   : "the manifest names no video";
+        return parts;
     }
     for (DashRepresentation* r : {chosenVideo, chosenAudio}) {
         if (r == nullptr) continue;
@@ -162,11 +174,6 @@ std::vector<StreamDownload::Part> Dash(const OpenRequest& request, std::string& 
         StreamDownload::Part part;
         part.track = r->track;
         part.manifestUrl = request.url;
-        const bool both = chosenVideo != nullptr && chosenAudio != nullptr;
-        part.path = request.folder + request.stem +
-                    (!both              ? ".part"
-                     : r == chosenVideo ? ".video.part"
-                                        : ".audio.part");
         parts.push_back(part);
     }
     return parts;
@@ -204,6 +211,22 @@ std::vector<StreamDownload::Part> OpenStreams(const OpenRequest& request, std::s
     why.clear();
     if (request.protocol == resolve::StreamProtocol::Dash) return Dash(request, why);
     return Hls(request, why);
+}
+
+bool NameParts(std::vector<StreamDownload::Part>& parts, const std::string& folder,
+               const std::string& stem)
+{
+    if (parts.empty() || parts.size() > 2) return false;
+    if (parts.size() == 1) {
+        parts[0].path = folder + stem + ".part";
+        return true;
+    }
+    if (parts[0].track.audioOnly == parts[1].track.audioOnly) return false;
+    for (StreamDownload::Part& part : parts)
+        part.path = folder + stem + (part.track.audioOnly ? ".audio.part" : ".video.part");
+    // The picture first: the task manager is told the first part's path.
+    if (parts[0].track.audioOnly) std::swap(parts[0], parts[1]);
+    return true;
 }
 
 }  // namespace stream

@@ -109,6 +109,20 @@ TEST_F(EngineInterface, ResolverRecordsAreCheckedBeforeTheyCount)
     }
 }
 
+TEST_F(EngineInterface, StreamSegmentsAreOneToSixteen)
+{
+    const int before = download::Factory::instance().StreamSegments();
+    for (int count : {0, -1, 17}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(DownloadSetStreamSegments(count), -1);
+        EXPECT_EQ(download::Factory::instance().StreamSegments(), before);
+    }
+    for (int count : {1, 16, before}) {
+        EXPECT_EQ(DownloadSetStreamSegments(count), 1);
+        EXPECT_EQ(download::Factory::instance().StreamSegments(), count);
+    }
+}
+
 TEST_F(EngineInterface, AddressesOutsideTheTableGoToTheResolverUnlessItIsOff)
 {
     const tagResolverParam builtin = testsupport::ResolverRecord(RESOLVER_BUILTIN);

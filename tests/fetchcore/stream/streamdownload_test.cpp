@@ -77,11 +77,10 @@ protected:
         stream::OpenRequest request;
         request.url = url;
         request.protocol = dash ? resolve::StreamProtocol::Dash : resolve::StreamProtocol::Hls;
-        request.folder = dir + "/";
-        request.stem = "T";
         std::string why;
         auto parts = stream::OpenStreams(request, why);
         EXPECT_EQ(why, "");
+        EXPECT_TRUE(stream::NameParts(parts, dir + "/", "T"));
         return parts;
     }
 
@@ -170,6 +169,93 @@ TEST_F(StreamDownloadTest, EachFixtureEndsAsItsSource)
         StreamProgress row2;
         EXPECT_FALSE(StreamProgress::Find("T", 0, row2));  // a finished download keeps no rows
         for (const auto& part : parts) ::unlink(part.path.c_str());
+    }
+}
+
+// The tracks fetched are the ones the format choice decided: a single-track choice is that one
+// track, the choice holding the other; a muxed choice takes the sound its manifest keeps apart.
+TEST_F(StreamDownloadTest, ChosenContentDecidesTheTracks)
+{
+    using resolve::StreamContent;
+    struct Row {
+        const char* name;
+        StreamKind kind;
+        StreamContent content;
+        const char* rendition;
+        std::vector<bool> audioOnly;  // per part
+    };
+    const Row rows[] = {
+        {"dash muxed, by rule", StreamKind::DashTimeline, StreamContent::Muxed, "", {false, true}},
+        {"dash muxed, a named picture",
+         StreamKind::DashTimeline,
+         StreamContent::Muxed,
+         "0",
+         {false, true}},
+        {"dash video only, named",
+         StreamKind::DashTimeline,
+         StreamContent::VideoOnly,
+         "0",
+         {false}},
+        {"dash audio only, named", StreamKind::DashTimeline, StreamContent::AudioOnly, "1", {true}},
+        {"dash video only, by rule",
+         StreamKind::DashTimeline,
+         StreamContent::VideoOnly,
+         "",
+         {false}},
+        {"dash audio only, by rule",
+         StreamKind::DashTimeline,
+         StreamContent::AudioOnly,
+         "",
+         {true}},
+        {"hls master muxed", StreamKind::HlsMaster, StreamContent::Muxed, "", {false, true}},
+        {"hls master video only", StreamKind::HlsMaster, StreamContent::VideoOnly, "", {false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testmedia::RemoveTree(Path("media"));
+        const std::string url = Make(row.kind, 2);
+        ASSERT_FALSE(url.empty());
+        stream::OpenRequest request;
+        request.url = url;
+        request.protocol = row.kind == StreamKind::DashTimeline ? resolve::StreamProtocol::Dash
+                                                                : resolve::StreamProtocol::Hls;
+        request.content = row.content;
+        request.rendition = row.rendition;
+        std::string why;
+        const auto parts = stream::OpenStreams(request, why);
+        EXPECT_EQ(why, "");
+        ASSERT_EQ(parts.size(), row.audioOnly.size());
+        for (size_t i = 0; i < parts.size(); ++i)
+            EXPECT_EQ(parts[i].track.audioOnly, row.audioOnly[i]) << i;
+    }
+}
+
+TEST(StreamPartNames, OnePartOrAPictureAndASound)
+{
+    auto part = [](bool audio) {
+        StreamDownload::Part p;
+        p.track.audioOnly = audio;
+        return p;
+    };
+    std::vector<StreamDownload::Part> one = {part(false)};
+    ASSERT_TRUE(stream::NameParts(one, "/d/", "K_video"));
+    EXPECT_EQ(one[0].path, "/d/K_video.part");
+    // The sound given first still goes second: the task manager is told the picture's path.
+    std::vector<StreamDownload::Part> two = {part(true), part(false)};
+    ASSERT_TRUE(stream::NameParts(two, "/d/", "K_video"));
+    EXPECT_EQ(two[0].path, "/d/K_video.video.part");
+    EXPECT_FALSE(two[0].track.audioOnly);
+    EXPECT_EQ(two[1].path, "/d/K_video.audio.part");
+
+    const std::vector<std::vector<StreamDownload::Part>> refused = {
+        {},
+        {part(true), part(true)},
+        {part(false), part(false)},
+        {part(false), part(true), part(true)}};
+    for (std::vector<StreamDownload::Part> parts : refused) {
+        SCOPED_TRACE(parts.size());
+        EXPECT_FALSE(stream::NameParts(parts, "/d/", "K_video"));
+        for (const auto& p : parts) EXPECT_EQ(p.path, "");
     }
 }
 

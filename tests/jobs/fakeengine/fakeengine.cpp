@@ -16,6 +16,7 @@ void Engine::reset()
     for (Request* r : m_requests) delete r;
     m_requests.clear();
     m_proxies.clear();
+    m_streamSegments.clear();
     m_inits = m_cleanups = 0;
     m_env = tagEnvironmentData{};
     m_onDestroy = nullptr;
@@ -43,6 +44,12 @@ std::vector<tagProxyParam> Engine::proxies()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_proxies;
+}
+
+std::vector<int> Engine::streamSegments()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_streamSegments;
 }
 
 int Engine::requestCount()
@@ -172,6 +179,13 @@ int Engine::onSetProxy(tagProxyParam* proxy)
     return 1;
 }
 
+int Engine::onSetStreamSegments(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_streamSegments.push_back(count);
+    return count >= 1 && count <= 16 ? 1 : -1;
+}
+
 int Engine::onCleanup()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -201,6 +215,11 @@ void DownloadDestroyRequest(void* handle)
 int DownloadSetProxyParam(tagProxyParam* proxy)
 {
     return fake::Engine::instance().onSetProxy(proxy);
+}
+
+int DownloadSetStreamSegments(int32_t count)
+{
+    return fake::Engine::instance().onSetStreamSegments(count);
 }
 
 int DownloadCleanup(void)

@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the engine's five functions, for the task-manager tests: it records every
+// A stand-in for the engine's functions, for the task-manager tests: it records every
 // call and lets a test deliver state codes through the stored callback, on the thread it
 // chooses. Requests are never freed before reset(), so a test can inspect them afterwards.
 
@@ -36,6 +36,7 @@ public:
     int cleanupCount();
     tagEnvironmentData environment();
     std::vector<tagProxyParam> proxies();
+    std::vector<int> streamSegments();  // every DownloadSetStreamSegments count
 
     // Requests in the order DownloadRequest created them.
     int requestCount();
@@ -59,11 +60,12 @@ public:
     // Run inside DownloadDestroyRequest before it records the destruction, on its thread.
     void setOnDestroy(std::function<void(void*)> hook);
 
-    // Called by the five functions.
+    // Called by the engine functions.
     int onInit(tagEnvironmentData* env, tagProxyParam* proxy);
     void* onRequest(tagTaskInfo* task);
     void onDestroy(void* handle);
     int onSetProxy(tagProxyParam* proxy);
+    int onSetStreamSegments(int count);
     int onCleanup();
 
 private:
@@ -73,6 +75,7 @@ private:
     int m_cleanups = 0;
     tagEnvironmentData m_env{};
     std::vector<tagProxyParam> m_proxies;
+    std::vector<int> m_streamSegments;
     std::vector<Request*> m_requests;  // owned; the pointers are the handles
     std::function<void(void*)> m_onDestroy;
 };

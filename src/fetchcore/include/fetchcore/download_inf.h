@@ -120,6 +120,11 @@ FETCHCORE_EXPORT int DownloadSetProxyParam(tagProxyParam* proxy);
 // and changes nothing for a null record, an unknown mode or a text without a terminating zero.
 FETCHCORE_EXPORT int DownloadSetResolverParam(const tagResolverParam* param);
 
+// Sets how many segments of an HLS or DASH stream one task fetches at the same time, for
+// every later request (8 until called). Returns 1, or -1 and changes nothing for a count
+// outside 1..16.
+FETCHCORE_EXPORT int DownloadSetStreamSegments(int32_t count);
+
 // Releases the HTTP library and closes the resume database; 0 or the database's error code.
 FETCHCORE_EXPORT int DownloadCleanup(void);
 

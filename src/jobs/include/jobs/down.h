@@ -77,7 +77,8 @@ public:
     int setDownThreadNum(int n);  // lowering stops nothing; raising starts nothing by itself
     int setProxySet(int n);       // stored only
     int setProxyInfo(const Net::tagProxyParam* p);  // DownloadSetProxyParam's result
-    bool HaveDownloadingTask();                     // a task holds a slot
+    int setStreamSegments(int n);  // DownloadSetStreamSegments's result; tasks started later
+    bool HaveDownloadingTask();    // a task holds a slot
 
     // Adds a task (replacing the record of the same address, which is stopped first; the new
     // record keeps the old one's title, base name, thumbnail and output file) and starts or

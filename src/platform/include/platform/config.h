@@ -94,6 +94,11 @@ public:
     void setMaxRunValue(int value);
     int getUseMaxRun() const { return m_nMaxRunUse; }
     void setUseMaxRun(int value) { m_nMaxRunUse = value; }
+    // Segments of an HLS or DASH stream one task fetches at the same time; always within
+    // kMinStreamSegments..kMaxStreamSegments ("StreamSegments", kDefaultStreamSegments when
+    // the key is missing).
+    int getStreamSegments() const { return m_nStreamSegments; }
+    void setStreamSegments(int value);
     int getCheckShow() const { return m_nCheckShow; }
     void setCheckShow(int value) { m_nCheckShow = value; }
 
@@ -116,6 +121,10 @@ public:
     // The range of simultaneous downloads the options dialog offers.
     static constexpr int kMinMaxRun = 1;
     static constexpr int kMaxMaxRun = 5;
+    // The range of a stream's segments in flight, and the engine's own default.
+    static constexpr int kMinStreamSegments = 1;
+    static constexpr int kMaxStreamSegments = 16;
+    static constexpr int kDefaultStreamSegments = 8;
 
     // Whether the keychain answered so far (false once it did not).
     bool keychainAvailable() const { return m_keychain.available(); }
@@ -194,6 +203,7 @@ private:
     int m_nCheckOrigianl = 0;
     int m_nMaxRun = 0;
     int m_nMaxRunUse = 0;
+    int m_nStreamSegments = 0;
     int m_nCheckShow = 0;
     int m_nKeepInTray = 0;
     int m_nNotifications = 0;
