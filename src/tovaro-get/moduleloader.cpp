@@ -21,21 +21,18 @@ std::string ProgramFolder()
 
 void* LoadModuleEntry(const char* module, const char* symbol, std::string& error)
 {
-    const std::string folder = ProgramFolder();
-    for (const std::string& path :
-         {folder + "/" + module, folder + "/" TOVARO_INSTALLED_MODULE_DIR "/" + module}) {
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            error = ::dlerror();
-            continue;
-        }
-        void* entry = ::dlsym(handle, symbol);
-        if (!entry) {
-            error = path + ": no " + symbol;
-            ::dlclose(handle);
-            continue;
-        }
-        return entry;
+    // Only where the install puts the modules (the build folder has the same layout): a module
+    // left beside the program by an older build would be loaded against a newer program.
+    const std::string path = ProgramFolder() + "/" TOVARO_INSTALLED_MODULE_DIR "/" + module;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        error = ::dlerror();
+        return nullptr;
     }
-    return nullptr;
+    void* entry = ::dlsym(handle, symbol);
+    if (!entry) {
+        error = path + ": no " + symbol;
+        ::dlclose(handle);
+    }
+    return entry;
 }

@@ -17,6 +17,7 @@ void Engine::reset()
     m_requests.clear();
     m_proxies.clear();
     m_streamSegments.clear();
+    m_resolvers.clear();
     m_inits = m_cleanups = 0;
     m_env = tagEnvironmentData{};
     m_onDestroy = nullptr;
@@ -50,6 +51,12 @@ std::vector<int> Engine::streamSegments()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_streamSegments;
+}
+
+std::vector<tagResolverParam> Engine::resolvers()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resolvers;
 }
 
 int Engine::requestCount()
@@ -186,6 +193,14 @@ int Engine::onSetStreamSegments(int count)
     return count >= 1 && count <= 16 ? 1 : -1;
 }
 
+int Engine::onSetResolver(const tagResolverParam* param)
+{
+    if (!param) return -1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resolvers.push_back(*param);
+    return 1;
+}
+
 int Engine::onCleanup()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -220,6 +235,11 @@ int DownloadSetProxyParam(tagProxyParam* proxy)
 int DownloadSetStreamSegments(int32_t count)
 {
     return fake::Engine::instance().onSetStreamSegments(count);
+}
+
+int DownloadSetResolverParam(const tagResolverParam* param)
+{
+    return fake::Engine::instance().onSetResolver(param);
 }
 
 int DownloadCleanup(void)

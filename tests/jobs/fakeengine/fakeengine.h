@@ -37,6 +37,7 @@ public:
     tagEnvironmentData environment();
     std::vector<tagProxyParam> proxies();
     std::vector<int> streamSegments();  // every DownloadSetStreamSegments count
+    std::vector<tagResolverParam> resolvers();
 
     // Requests in the order DownloadRequest created them.
     int requestCount();
@@ -66,6 +67,7 @@ public:
     void onDestroy(void* handle);
     int onSetProxy(tagProxyParam* proxy);
     int onSetStreamSegments(int count);
+    int onSetResolver(const tagResolverParam* param);
     int onCleanup();
 
 private:
@@ -76,6 +78,7 @@ private:
     tagEnvironmentData m_env{};
     std::vector<tagProxyParam> m_proxies;
     std::vector<int> m_streamSegments;
+    std::vector<tagResolverParam> m_resolvers;
     std::vector<Request*> m_requests;  // owned; the pointers are the handles
     std::function<void(void*)> m_onDestroy;
 };
