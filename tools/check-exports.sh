@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The engine library exports its six engine functions and nothing else.
+# The engine library exports its engine functions and nothing else.
 # Usage: check-exports.sh LIBFETCHCORE
 set -euo pipefail
-allowed='^(DownloadInit|DownloadRequest|DownloadDestroyRequest|DownloadSetProxyParam|DownloadCleanup|DownloadSetResolverParam)$'
+allowed='^(DownloadInit|DownloadRequest|DownloadDestroyRequest|DownloadSetProxyParam|DownloadCleanup|DownloadSetResolverParam|DownloadSetStreamSegments)$'
 # Defined dynamic symbols of code and data, minus the linker's own markers.
 extra=$(nm -D --defined-only "$1" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' |
         grep -vE '^(_init|_fini|_edata|_end|__bss_start)$' | grep -vE "$allowed" || true)
