@@ -108,6 +108,22 @@
             <source>Speed</source>
             <translation>Tempo</translation>
         </message>
+        <message>
+            <source>site table</source>
+            <translation>Seitentabelle</translation>
+        </message>
+        <message>
+            <source>yt-dlp</source>
+            <translation>yt-dlp</translation>
+        </message>
+        <message>
+            <source>page</source>
+            <translation>Seite</translation>
+        </message>
+        <message>
+            <source>Found by: %1</source>
+            <translation>Gefunden über: %1</translation>
+        </message>
     </context>
     <context>
         <name>CEditSearch</name>
@@ -492,6 +508,30 @@
         <message>
             <source>(New setting will be active until the program restarted.)</source>
             <translation>(Gilt nach einem Neustart des Programms.)</translation>
+        </message>
+        <message>
+            <source>yt-dlp program:</source>
+            <translation>yt-dlp-Programm:</translation>
+        </message>
+        <message>
+            <source>looked for on PATH</source>
+            <translation>wird im PATH gesucht</translation>
+        </message>
+        <message>
+            <source>Resolves pages outside the site table. Leave empty to use yt-dlp from PATH.</source>
+            <translation>Löst Seiten außerhalb der Seitentabelle auf. Leer lassen, um yt-dlp aus dem PATH zu verwenden.</translation>
+        </message>
+        <message>
+            <source>not found</source>
+            <translation>nicht gefunden</translation>
+        </message>
+        <message>
+            <source>checking...</source>
+            <translation>wird geprüft …</translation>
+        </message>
+        <message>
+            <source>found: %1</source>
+            <translation>gefunden: %1</translation>
         </message>
     </context>
     <context>

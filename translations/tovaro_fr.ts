@@ -108,6 +108,22 @@
             <source>Speed</source>
             <translation>Débit</translation>
         </message>
+        <message>
+            <source>site table</source>
+            <translation>table des sites</translation>
+        </message>
+        <message>
+            <source>yt-dlp</source>
+            <translation>yt-dlp</translation>
+        </message>
+        <message>
+            <source>page</source>
+            <translation>page</translation>
+        </message>
+        <message>
+            <source>Found by: %1</source>
+            <translation>Trouvé par : %1</translation>
+        </message>
     </context>
     <context>
         <name>CEditSearch</name>
@@ -492,6 +508,30 @@
         <message>
             <source>(New setting will be active until the program restarted.)</source>
             <translation>(Pris en compte au prochain démarrage.)</translation>
+        </message>
+        <message>
+            <source>yt-dlp program:</source>
+            <translation>Programme yt-dlp :</translation>
+        </message>
+        <message>
+            <source>looked for on PATH</source>
+            <translation>cherché dans le PATH</translation>
+        </message>
+        <message>
+            <source>Resolves pages outside the site table. Leave empty to use yt-dlp from PATH.</source>
+            <translation>Résout les pages hors de la table des sites. Laisser vide pour utiliser yt-dlp du PATH.</translation>
+        </message>
+        <message>
+            <source>not found</source>
+            <translation>introuvable</translation>
+        </message>
+        <message>
+            <source>checking...</source>
+            <translation>vérification…</translation>
+        </message>
+        <message>
+            <source>found: %1</source>
+            <translation>trouvé : %1</translation>
         </message>
     </context>
     <context>

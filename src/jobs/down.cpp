@@ -122,6 +122,17 @@ int CDown::setProxyInfo(const Net::tagProxyParam* p)
     return DownloadSetProxyParam(&copy);
 }
 
+int CDown::setResolverProgram(const QString& program)
+{
+    tagResolverParam param;
+    std::memset(&param, 0, sizeof param);
+    param.nMode = RESOLVER_AUTO;
+    const QByteArray path = QFile::encodeName(program);
+    if (static_cast<size_t>(path.size()) >= sizeof param.szExternalPath) return -1;
+    std::memcpy(param.szExternalPath, path.constData(), static_cast<size_t>(path.size()));
+    return DownloadSetResolverParam(&param);
+}
+
 bool CDown::HaveDownloadingTask()
 {
     Locked locked(*this);
@@ -323,6 +334,12 @@ QString CDown::getTitle(void* p)
 {
     Locked locked(*this);
     return info(p)->strTitle;
+}
+
+QString CDown::getPlanSource(void* p)
+{
+    Locked locked(*this);
+    return info(p)->strPlanSource;
 }
 
 QString CDown::getMD5(void* p)

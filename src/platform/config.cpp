@@ -157,6 +157,7 @@ const std::vector<Config::TextKey>& Config::textKeys()
         {"password", &Config::m_strFilePassword},  // an older file's; see MigratePassword
         {"Language", &Config::m_strLanguage},
         {"Skin", &Config::m_strSkin},
+        {"ExternalResolver", &Config::m_strExternalResolver},  // empty: yt-dlp on PATH
     };
     return keys;
 }

@@ -19,4 +19,5 @@ struct CDownloadInfo {
     int nFileId = -1;          // converter media id
     int nWorkId = -1;          // converter run id
     bool bOrgFormat = false;   // keep the downloaded format
+    QString strPlanSource;     // where the media plan came from (CDown::getPlanSource)
 };

@@ -40,15 +40,24 @@ QString SetDownProxy(Down* down, const Config& config)
     return error;
 }
 
+// The yt-dlp program ("ExternalResolver", empty for the one on PATH) to down; false when down
+// refused it (a path too long for the engine), which leaves the engine's earlier program.
+template <class Down>
+bool SetDownResolver(Down* down, const Config& config)
+{
+    return down && down->setResolverProgram(config.externalResolver()) == 1;
+}
+
 // What runs after every closing of the options dialog, also after "Cancel": the proxy (a
-// refusal shown over parent when there is one), then the maximum number of downloads ("MaxRun",
-// or 5, stored, when "MaxRunUse" is 0) to down. down may be null.
+// refusal shown over parent when there is one), the yt-dlp program, then the maximum number of
+// downloads ("MaxRun", or 5, stored, when "MaxRunUse" is 0) to down. down may be null.
 template <class Down>
 void ApplyOptions(QWidget* parent, Down* down)
 {
     const QString error = SetDownProxy(down, *g_Config);
     if (!error.isEmpty() && parent)
         QMessageBox::warning(parent, QObject::tr("Proxy"), ProxyRefusalText(error));
+    SetDownResolver(down, *g_Config);
     int maximum = g_Config->getMaxRunValue();
     if (g_Config->getUseMaxRun() == 0) {
         maximum = Config::kMaxMaxRun;

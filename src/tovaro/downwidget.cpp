@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmapCache>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "platform/appinfo.h"
@@ -132,19 +133,40 @@ void CDownWidget::showNoTitle()
     m_shown.hasTitle = false;
     m_shown.title.clear();
     m_title->setText(tr("Please wait to get video information..."));
-    m_title->setToolTip(QString());
+    updateTitleToolTip();
 }
 
 void CDownWidget::setTitleString(const QString& title)
 {
     m_shown.setTitle(title);
-    if (title.size() < 59) {
+    if (title.size() < 59)
         m_title->setText(title);
-        m_title->setToolTip(QString());
-    } else {
+    else
         m_title->setText(title.left(55) + "...");
-        m_title->setToolTip(PlainToolTip(title));
-    }
+    updateTitleToolTip();
+}
+
+void CDownWidget::setPlanSource(const QString& source)
+{
+    m_shown.planSource = source;
+    updateTitleToolTip();
+}
+
+QString CDownWidget::PlanSourceText(const QString& source)
+{
+    if (source == "site table") return tr("site table");
+    if (source == "yt-dlp") return tr("yt-dlp");
+    if (source == "page") return tr("page");
+    return source;
+}
+
+void CDownWidget::updateTitleToolTip()
+{
+    QStringList lines;
+    if (m_shown.hasTitle && m_shown.title.size() >= 59) lines << m_shown.title;
+    if (!m_shown.planSource.isEmpty())
+        lines << tr("Found by: %1").arg(PlanSourceText(m_shown.planSource));
+    m_title->setToolTip(PlainToolTip(lines.join('\n')));
 }
 
 void CDownWidget::setSizeString(long long bytes)
@@ -229,6 +251,7 @@ void CDownWidget::showView(const TRowView& view, bool whole)
         m_speed->setText(view.speed);
     }
     if (whole || view.reason != m_shown.reason) setStateReason(view.reason);
+    if (whole || view.planSource != m_shown.planSource) setPlanSource(view.planSource);
     // The bar skips a value it already holds.
     m_progress->setDownloadState(view.downloadFill);
     m_progress->setProgressValue(view.progress);

@@ -27,6 +27,11 @@ public:
     void setVideoImage(const QString& path);
     // The reason of a failure, shown as the state's tool tip; empty clears it.
     void setStateReason(const QString& reason);
+    // Where the media plan came from (TRowView::planSource), named in the title's tool tip.
+    void setPlanSource(const QString& source);
+    // The words the tool tip gives for an engine's source name: translated for the known
+    // ones, as it is otherwise.
+    static QString PlanSourceText(const QString& source);
     // Shows view. With whole every value is set; otherwise only the values that differ from
     // what the widget shows, so a repeated report costs no relayout or repaint.
     void showView(const TRowView& view, bool whole);
@@ -69,6 +74,8 @@ private:
     // The look before a state or a title is known.
     void showNoState();
     void showNoTitle();
+    // The title's tool tip: a cut title in full, then where the plan came from.
+    void updateTitleToolTip();
 
     CWTreeItem* m_item = nullptr;
     QLabel* m_thumb;

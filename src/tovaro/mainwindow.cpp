@@ -25,6 +25,7 @@
 
 #include "aboutdlg.h"
 #include "addurl.h"
+#include "downproxy.h"
 #include "formats/profile.h"
 #include "globals.h"
 #include "jobs/down.h"
@@ -135,6 +136,7 @@ COlvexYoutubeConverter::COlvexYoutubeConverter(QWidget* parent, Qt::WindowFlags 
     m_pDown->setHistoryTold(
         [this](bool ok, const QString& reason) { emit sglHistorySaved(ok, reason); });
     setDownProxy();
+    SetDownResolver(m_pDown, *g_Config);
     m_pConvert = new CConvert(m_pTimeline, this, &COlvexYoutubeConverter::CallBackCoverter);
 
     if (QFileInfo::exists(g_Config->GetXMLFile())) LoadVideoInfo();

@@ -1,15 +1,20 @@
 #include "optionsetting.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/config.h"
@@ -25,6 +30,9 @@ int SpinText(const QSpinBox* spin)
     return spin->text().toInt(nullptr, 10);
 }
 
+// More than a version line ever takes: a program that writes more is not the one looked for.
+constexpr qint64 kVersionOutputCap = 4096;
+
 }  // namespace
 
 COtherWidget::COtherWidget(QWidget* parent) : QWidget(parent)
@@ -39,6 +47,15 @@ COtherWidget::COtherWidget(QWidget* parent) : QWidget(parent)
         new QCheckBox(tr("Offer a copied address when the window gains focus"), this);
     auto* note = new QLabel(tr("(New setting will be active until the program restarted.)"), this);
     note->setWordWrap(true);
+    auto* resolverLabel = new QLabel(tr("yt-dlp program:"), this);
+    m_pResolverPath = new QLineEdit(this);
+    m_pResolverPath->setPlaceholderText(tr("looked for on PATH"));
+    m_pResolverPath->setToolTip(
+        tr("Resolves pages outside the site table. Leave empty to use yt-dlp from PATH."));
+    resolverLabel->setBuddy(m_pResolverPath);
+    m_pResolverState = new QLabel(this);
+    m_pResolverState->setTextFormat(Qt::PlainText);
+    m_pResolverState->setObjectName("resolverState");
 
     auto* group = new QGroupBox(this);
     auto* rows = new QVBoxLayout(group);
@@ -55,12 +72,26 @@ COtherWidget::COtherWidget(QWidget* parent) : QWidget(parent)
     rows->addWidget(m_pKeepInTray);
     rows->addWidget(m_pNotifications);
     rows->addWidget(m_pClipboardHint);
+    auto* resolver = new QHBoxLayout;
+    resolver->addWidget(resolverLabel);
+    resolver->addWidget(m_pResolverPath, 1);
+    resolver->addWidget(m_pResolverState);
+    rows->addLayout(resolver);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addStretch();
 
     connect(m_pMaxRunUse, &QCheckBox::clicked, this, &COtherWidget::setSpinDownloadMaxEnable);
+    connect(m_pResolverPath, &QLineEdit::editingFinished, this, [this] {
+        if (m_pResolverPath->isModified()) checkResolver();
+        m_pResolverPath->setModified(false);
+    });
+}
+
+COtherWidget::~COtherWidget()
+{
+    stopResolverCheck();
 }
 
 void COtherWidget::iniOther()
@@ -71,7 +102,80 @@ void COtherWidget::iniOther()
     m_pKeepInTray->setChecked(g_Config->getKeepInTray() != 0);
     m_pNotifications->setChecked(g_Config->getNotifications() != 0);
     m_pClipboardHint->setChecked(g_Config->getClipboardHint() != 0);
+    m_pResolverPath->setText(g_Config->externalResolver());
     setSpinDownloadMaxEnable();
+    checkResolver();
+}
+
+void COtherWidget::showResolverState(const QString& text)
+{
+    m_pResolverState->setText(text);
+}
+
+void COtherWidget::stopResolverCheck()
+{
+    QProcess* check = m_pCheck;
+    if (!check) return;
+    m_pCheck = nullptr;
+    // Nothing of the check may reach this widget any more: its destructor may be running.
+    check->disconnect();
+    check->kill();
+    check->waitForFinished(1000);
+    delete check;
+}
+
+void COtherWidget::checkResolver()
+{
+    stopResolverCheck();
+    const QString given = m_pResolverPath->text().trimmed();
+    QString program = given;
+    if (given.isEmpty()) {
+        program = QStandardPaths::findExecutable("yt-dlp");
+    } else {
+        const QFileInfo file(given);
+        if (!file.isFile() || !file.isExecutable()) program.clear();
+    }
+    if (program.isEmpty()) {
+        showResolverState(tr("not found"));
+        return;
+    }
+
+    showResolverState(tr("checking..."));
+    auto* check = new QProcess;
+    m_pCheck = check;
+    check->setProgram(program);
+    check->setArguments({"--version"});
+    check->setStandardInputFile(QProcess::nullDevice());
+    check->setStandardErrorFile(QProcess::nullDevice());
+    // The version is read once the program ended; one that has not ended by then is killed.
+    QTimer::singleShot(kVersionCheckMs, check, [this] {
+        stopResolverCheck();
+        showResolverState(tr("not found"));
+    });
+    connect(check, &QProcess::readyReadStandardOutput, this, [this, check] {
+        if (check->bytesAvailable() <= kVersionOutputCap) return;
+        stopResolverCheck();
+        showResolverState(tr("not found"));
+    });
+    connect(check, &QProcess::errorOccurred, this, [this, check](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        m_pCheck = nullptr;
+        check->disconnect();
+        check->deleteLater();
+        showResolverState(tr("not found"));
+    });
+    connect(check, &QProcess::finished, this, [this, check](int code, QProcess::ExitStatus status) {
+        const QString version =
+            QString::fromUtf8(check->readAllStandardOutput()).section('\n', 0, 0).trimmed();
+        m_pCheck = nullptr;
+        check->disconnect();
+        check->deleteLater();
+        if (status == QProcess::NormalExit && code == 0 && !version.isEmpty())
+            showResolverState(tr("found: %1").arg(version.left(40)));
+        else
+            showResolverState(tr("not found"));
+    });
+    check->start(QIODevice::ReadOnly);
 }
 
 void COtherWidget::setSpinDownloadMaxEnable()
@@ -87,6 +191,7 @@ void COtherWidget::saveOther()
     g_Config->setKeepInTray(m_pKeepInTray->isChecked() ? 1 : 0);
     g_Config->setNotifications(m_pNotifications->isChecked() ? 1 : 0);
     g_Config->setClipboardHint(m_pClipboardHint->isChecked() ? 1 : 0);
+    g_Config->setExternalResolver(m_pResolverPath->text().trimmed());
     g_Config->Save();
 }
 

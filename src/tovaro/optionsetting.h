@@ -8,18 +8,28 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProcess;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 
-// "General": the quit notice and the number of simultaneous downloads.
+// "General": the quit notice, the number of simultaneous downloads, and the yt-dlp program
+// ("ExternalResolver") with what its "--version" says.
 class COtherWidget : public QWidget {
     Q_OBJECT
 public:
     explicit COtherWidget(QWidget* parent = nullptr);
+    // Kills a version check still running; nothing it would have reported arrives.
+    ~COtherWidget() override;
     void iniOther();
     void saveOther();
+
+    // The longest a version check may take before it is killed and the program counts as
+    // not found.
+    static constexpr int kVersionCheckMs = 5000;
 
     QCheckBox* m_pCheckShow;
     QCheckBox* m_pMaxRunUse;
@@ -27,9 +37,25 @@ public:
     QCheckBox* m_pKeepInTray;
     QCheckBox* m_pNotifications;
     QCheckBox* m_pClipboardHint;
+    QLineEdit* m_pResolverPath;
+    // "checking...", "found: VERSION" or "not found".
+    QLabel* m_pResolverState;
 
 public slots:
     void setSpinDownloadMaxEnable();
+    // Runs "PROGRAM --version" (the field's path, or yt-dlp on PATH when it is empty) without a
+    // shell and shows the answer once it comes. Never waits for the program: the check runs
+    // beside the event loop, a check still running is killed first, and one that outlasts
+    // kVersionCheckMs is killed.
+    void checkResolver();
+
+private:
+    void showResolverState(const QString& text);
+    void stopResolverCheck();
+
+    // The running version check, or null; owned here, never by the Qt parent, so that it is
+    // gone before this widget's members are.
+    QProcess* m_pCheck = nullptr;
 };
 
 // "Update settings": the automatic update check. "Update" 0 off, 1 every "Days" days, 2 daily,

@@ -17,9 +17,12 @@ struct TRowView {
     long long size = 0;      // bytes
     long long duration = 0;  // milliseconds
     QString format;
-    QString thumbnail;         // the thumbnail file; empty (or missing) shows the placeholder
-    QString speed;             // the speed label's text; empty when cleared
-    QString reason;            // why the row failed (the state's tool tip); empty for none
+    QString thumbnail;  // the thumbnail file; empty (or missing) shows the placeholder
+    QString speed;      // the speed label's text; empty when cleared
+    QString reason;     // why the row failed (the state's tool tip); empty for none
+    // Where the task's media plan came from, in the engine's words ("site table", "yt-dlp",
+    // "page"); empty until told. The title's tool tip names it.
+    QString planSource;
     int progress = 0;          // hundredths of a percent, at most 10000
     bool downloadFill = true;  // download fill; false: conversion fill
 

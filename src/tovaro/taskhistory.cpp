@@ -183,6 +183,7 @@ void COlvexYoutubeConverter::UpdateVideoInfo(QString key)
     m_scratch.llDuration = m_pDown->getDuration(record);
     m_scratch.strSavePath = m_pDown->getSaveAsPath(record);
     m_scratch.strPerfileName = m_pDown->getProFileExt(record);
+    m_scratch.strPlanSource = m_pDown->getPlanSource(record);
     m_scratch.nFileId = -1;
     updateDownListInfo(&m_scratch);
 }

@@ -100,6 +100,7 @@ CWTreeItem* CTaskWidget::placeRow(CDownloadInfo* info, const QString& type, int 
     view.duration = info->llDuration;
     view.format = info->strPerfileName;
     view.thumbnail = info->strImgPath;
+    view.planSource = info->strPlanSource;
     view.setProgress(progress);
     view.downloadFill = downloadFill;
     item->setSizeHint(0, QSize(782, 67));
@@ -242,6 +243,7 @@ void CTaskWidget::updateItemInfo(CWTreeItem* item, CDownloadInfo* info)
     view.setTitle(info->strTitle);
     view.duration = info->llDuration;
     view.format = info->strPerfileName;
+    view.planSource = info->strPlanSource;
     if (item->getMD5() != info->strMD5) {
         if (m_byKey.value(item->getMD5()) == item) m_byKey.remove(item->getMD5());
         m_byKey.insert(info->strMD5, item);

@@ -88,6 +88,19 @@ TEST_F(Queue, StartsTheEngineAndCleansUp)
     EXPECT_EQ(engine().proxies()[0].nPort, 3128);
     EXPECT_EQ(down->setProxySet(2), 2);
 
+    // The yt-dlp program goes whole, or not at all.
+    EXPECT_EQ(down->setResolverProgram("/opt/yt-dlp/yt-dlp"), 1);
+    EXPECT_EQ(down->setResolverProgram(QString()), 1);
+    EXPECT_EQ(down->setResolverProgram("/" + QString(510, 'p')), 1);
+    EXPECT_EQ(down->setResolverProgram("/" + QString(511, 'p')), -1);
+    const std::vector<tagResolverParam> resolvers = engine().resolvers();
+    ASSERT_EQ(resolvers.size(), 3u);
+    EXPECT_EQ(resolvers[0].nMode, RESOLVER_AUTO);
+    EXPECT_STREQ(resolvers[0].szExternalPath, "/opt/yt-dlp/yt-dlp");
+    EXPECT_STREQ(resolvers[0].szFormat, "");
+    EXPECT_STREQ(resolvers[1].szExternalPath, "");
+    EXPECT_EQ(std::strlen(resolvers[2].szExternalPath), 511u);
+
     down.reset();
     EXPECT_EQ(engine().cleanupCount(), 1);
 }

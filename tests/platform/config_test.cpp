@@ -212,7 +212,7 @@ void ConfigTest::saveWritesEveryKeyAndCarriesWhatItDoesNotUse()
     QCOMPARE(s.value("UserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("ProxyUserName").toString(), QString("proxy-user"));
     QCOMPARE(s.value("password").toString(), QString());
-    QCOMPARE(s.allKeys().size(), 37);
+    QCOMPARE(s.allKeys().size(), 38);
 
     // What one run saved, the next reads.
     Config again("Tovaro", "t");
@@ -275,7 +275,7 @@ void ConfigTest::everyKeyOfTheTablesIsReadAndWrittenBack()
         file.insert(key.name, QString("text of ") + key.name);
         names.insert(key.name);
     }
-    QCOMPARE(names.size(), 37);
+    QCOMPARE(names.size(), 38);
     writeSettings(file);
     {
         Config config("Tovaro", "t");

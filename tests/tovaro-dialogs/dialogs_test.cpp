@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -88,6 +89,11 @@ struct FakeDown {
         calls << "setProxyInfo";
     }
     void setDownThreadNum(int n) { calls << QString("setDownThreadNum %1").arg(n); }
+    int setResolverProgram(const QString& program)
+    {
+        calls << QString("setResolverProgram %1").arg(program);
+        return 1;
+    }
     QStringList calls;
     tagProxyParam proxy{};
 };
@@ -120,6 +126,10 @@ private slots:
     void optionsOkStores();
     void optionsCancelSavesNothingButHandsOver_data();
     void optionsCancelSavesNothingButHandsOver();
+    void optionsResolverCheck_data();
+    void optionsResolverCheck();
+    void optionsResolverCheckEndsWithTheDialog();
+    void optionsResolverProgramStoredAndHandedOver();
     void proxyRecord_data();
     void proxyRecord();
     void systemProxyPasswordStaysOutOfTheFile();
@@ -603,7 +613,7 @@ void DialogsTest::optionsCancelSavesNothingButHandsOver()
     });
     ShowSetProxy(m_parent.get(), &down);
 
-    QCOMPARE(down.calls, QStringList({"setProxySet 1", "setProxyInfo",
+    QCOMPARE(down.calls, QStringList({"setProxySet 1", "setProxyInfo", "setResolverProgram ",
                                       QString("setDownThreadNum %1").arg(handed)}));
     QCOMPARE(QByteArray(down.proxy.szHost), QByteArray("127.0.0.1"));
     QCOMPARE(down.proxy.nPort, 3128);
@@ -611,6 +621,141 @@ void DialogsTest::optionsCancelSavesNothingButHandsOver()
     QCOMPARE(g_Config->getUseMaxRun(), maxRunUse);
     QCOMPARE(g_Config->getMaxRunValue(), handed);
     if (maxRunUse == 1) QCOMPARE(settingsText(), before);
+}
+
+namespace {
+
+// An executable shell script at path (mode 0644 when executable is false).
+bool WriteScript(const QString& path, const QByteArray& body, bool executable = true)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable) mode |= QFile::ExeOwner;
+    return file.setPermissions(mode);
+}
+
+// The PATH of the process, restored when it goes.
+struct PathGuard {
+    QByteArray saved = qgetenv("PATH");
+    ~PathGuard() { qputenv("PATH", saved); }
+};
+
+}  // namespace
+
+void DialogsTest::optionsResolverCheck_data()
+{
+    QTest::addColumn<QString>("field");  // "SCRIPT": the script's path; "" looks on PATH
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("its version line")
+        << "SCRIPT" << QByteArray("echo ' 2099.12.31 '; echo more") << true << "found: 2099.12.31";
+    QTest::newRow("empty field: yt-dlp on PATH")
+        << "" << QByteArray("echo 2099.01.02") << true << "found: 2099.01.02";
+    QTest::newRow("empty field, none on PATH") << "" << QByteArray() << true << "not found";
+    QTest::newRow("no such file") << "/nonexistent/yt-dlp" << QByteArray() << true << "not found";
+    QTest::newRow("not executable") << "SCRIPT" << QByteArray("echo 1") << false << "not found";
+    QTest::newRow("a folder") << "FOLDER" << QByteArray() << true << "not found";
+    QTest::newRow("fails") << "SCRIPT" << QByteArray("echo 1.0; exit 2") << true << "not found";
+    QTest::newRow("says nothing") << "SCRIPT" << QByteArray("exit 0") << true << "not found";
+    QTest::newRow("floods") << "SCRIPT" << QByteArray("exec /usr/bin/yes 2099.12.31") << true
+                            << "not found";
+    QTest::newRow("never answers")
+        << "SCRIPT" << QByteArray("exec /bin/sleep 60") << true << "not found";
+}
+
+// The check runs beside the event loop: the dialog is up, saying "checking...", while the
+// program has not answered, and a program that never answers is killed at the bound.
+void DialogsTest::optionsResolverCheck()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, script);
+    QFETCH(bool, executable);
+    QFETCH(QString, shown);
+    PathGuard path;
+    const QString bin = m_home->filePath("bin");
+    QVERIFY(QDir().mkpath(bin));
+    qputenv("PATH", bin.toLocal8Bit());
+    if (field == "SCRIPT") {
+        field = bin + "/my-yt-dlp";
+        QVERIFY(WriteScript(field, script, executable));
+    } else if (field == "FOLDER") {
+        field = bin;
+    } else if (field.isEmpty() && !script.isEmpty()) {
+        QVERIFY(WriteScript(bin + "/yt-dlp", script));
+    }
+    g_Config->setExternalResolver(field);
+    COptionSetting dialog(QString(), m_parent.get());
+    const COtherWidget* page = dialog.otherPage();
+    QCOMPARE(page->m_pResolverPath->text(), field);
+    if (executable && !script.isEmpty())
+        QCOMPARE(page->m_pResolverState->text(), QString("checking..."));
+    QTRY_COMPARE_WITH_TIMEOUT(page->m_pResolverState->text(), shown,
+                              COtherWidget::kVersionCheckMs + 3000);
+    if (field.isEmpty() && !script.isEmpty()) Grab(&dialog, "options-general.png");
+}
+
+// Closing the dialog while the program runs kills it, and nothing of the check reaches the
+// dialog's remains.
+void DialogsTest::optionsResolverCheckEndsWithTheDialog()
+{
+    const QString program = m_home->filePath("slow-yt-dlp");
+    const QString pidFile = m_home->filePath("pid");
+    QVERIFY(WriteScript(program, "echo $$ > '" + pidFile.toLocal8Bit() + "'; exec sleep 60"));
+    g_Config->setExternalResolver(program);
+    qint64 pid = 0;
+    {
+        COptionSetting dialog(QString(), m_parent.get());
+        dialog.show();
+        QTRY_VERIFY(QFile::exists(pidFile) && QFileInfo(pidFile).size() > 0);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        pid = file.readAll().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        QCOMPARE(dialog.otherPage()->m_pResolverState->text(), QString("checking..."));
+        dialog.cancelButton()->click();
+    }
+    // The process is gone (killed and reaped), and the event loop delivers nothing stale.
+    QVERIFY(QFileInfo::exists(QString("/proc/%1").arg(pid)) == false);
+    QTest::qWait(50);
+}
+
+void DialogsTest::optionsResolverProgramStoredAndHandedOver()
+{
+    const QString first = m_home->filePath("first");
+    const QString second = m_home->filePath("second");
+    QVERIFY(WriteScript(first, "echo 1.1"));
+    QVERIFY(WriteScript(second, "echo 2.2"));
+    g_Config->setExternalResolver(first);
+    {
+        COptionSetting dialog(QString(), m_parent.get());
+        dialog.show();
+        QLineEdit* field = dialog.otherPage()->m_pResolverPath;
+        QLabel* state = dialog.otherPage()->m_pResolverState;
+        QTRY_COMPARE(state->text(), QString("found: 1.1"));
+        // A new path is checked once its editing is finished (here: the focus moves on).
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, second);
+        QCOMPARE(state->text(), QString("found: 1.1"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTRY_COMPARE(state->text(), QString("found: 2.2"));
+        dialog.cancelButton()->click();
+    }
+    QCOMPARE(g_Config->externalResolver(), first);
+    {
+        COptionSetting dialog(QString(), m_parent.get());
+        dialog.otherPage()->m_pResolverPath->setText("  " + second + " ");
+        dialog.okButton()->click();
+    }
+    QCOMPARE(Config("Tovaro", "Tovaro").externalResolver(), second);
+
+    FakeDown down;
+    ApplyOptions(static_cast<QWidget*>(nullptr), &down);
+    QVERIFY(down.calls.contains("setResolverProgram " + second));
 }
 
 void DialogsTest::proxyRecord_data()

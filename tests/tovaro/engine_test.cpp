@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "downproxy.h"
 #include "downwidget.h"
 #include "fixtureserver.h"
 #include "formats/profilelist.h"
@@ -20,6 +21,7 @@
 #include "mainwindow.h"
 #include "mediaclips.h"
 #include "platform/appinfo.h"
+#include "platform/config.h"
 #include "preview/playwidget.h"
 #include "taskwidget.h"
 #include "testsupport.h"
@@ -47,6 +49,122 @@ class EngineTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void pageAddressIsResolvedAndDownloaded_data()
+    {
+        QTest::addColumn<QString>("page");      // fixture page, "" for a direct media address
+        QTest::addColumn<QString>("url");       // the address the user adds
+        QTest::addColumn<QString>("mediaKey");  // the stream the plan must choose
+        QTest::addColumn<QString>("program");   // the yt-dlp program's script, "" for none
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("source");  // CDown::getPlanSource
+        QTest::newRow("og:video") << "og-video.html"
+                                  << "http://pages.test/watch/harbour"
+                                  << "/media/harbour.mp4"
+                                  << ""
+                                  << "Harbour at dawn"
+                                  << "page";
+        QTest::newRow("video source") << "video-source.html"
+                                      << "http://pages.test/garden"
+                                      << "/media/garden.webm"
+                                      << ""
+                                      << "Garden & pond"
+                                      << "page";
+        QTest::newRow("JSON-LD") << "json-ld.html"
+                                 << "http://pages.test/pass"
+                                 << "/media/pass.mp4"
+                                 << ""
+                                 << "Mountain pass"
+                                 << "page";
+        QTest::newRow("direct mp4") << ""
+                                    << "http://pages.test/media/direct.mp4"
+                                    << "/media/direct.mp4"
+                                    << ""
+                                    << "direct"
+                                    << "page";
+        // The options' program reaches the engine: a stand-in answers as yt-dlp does.
+        QTest::newRow("the configured yt-dlp program")
+            << ""
+            << "http://pages.test/watch/standin"
+            << "/media/standin.mp4"
+            << "cat <<'EOF'\n{\"title\": \"Stand-in\", \"formats\": [{\"format_id\": \"0\", "
+               "\"url\": \"http://pages.test/media/standin.mp4\", \"protocol\": \"http\", "
+               "\"ext\": \"mp4\", \"vcodec\": \"h264\", \"acodec\": \"aac\"}]}\nEOF"
+            << "Stand-in"
+            << "yt-dlp";
+    }
+
+    // A page outside the site table, added as the user adds it: resolved by the engine (the
+    // built-in page reader, yt-dlp being configured as a program that is not there, or the
+    // configured program), fetched through the fixture server, and copied whole.
+    void pageAddressIsResolvedAndDownloaded()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, url);
+        QFETCH(QString, mediaKey);
+        QFETCH(QString, program);
+        QFETCH(QString, title);
+        QFETCH(QString, source);
+        testsupport::PrivateHome home;
+        fixtures::FixtureServer server;
+        QVERIFY(server.Start());
+        server.ConfineEnvironment();
+        if (!page.isEmpty()) {
+            fixtures::Route route;
+            route.key = url.toStdString();
+            route.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
+            route.Body(fixtures::ReadFile(qEnvironmentVariable("TOVARO_SOURCE_DIR").toStdString() +
+                                          "/tests/fixtures/pages/" + page.toStdString()));
+            QVERIFY(server.SetRoute(route));
+        }
+        const int64_t size = 512 * 1024 + 3;
+        fixtures::Route media;
+        media.key = mediaKey.toStdString();
+        media.seed = 31;
+        media.size = size;
+        media.headers.push_back(
+            {"Content-Type", mediaKey.endsWith(".webm") ? "video/webm" : "video/mp4"});
+        QVERIFY(server.SetRoute(media));
+
+        COlvexYoutubeConverter::setSplashEnabled(false);
+        g_strBundleId = AppId();
+        auto win = std::make_unique<COlvexYoutubeConverter>();
+        win->down()->Stop(QString(), false);  // an earlier window's close stopped everything
+        QString resolver = home.path() + "/no-yt-dlp-here";
+        if (!program.isEmpty()) {
+            resolver = home.path() + "/yt-dlp-stand-in";
+            QFile script(resolver);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n" + program.toUtf8() + "\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        g_Config->setExternalResolver(resolver);
+        QVERIFY(SetDownResolver(win->down(), *g_Config));
+        win->show();
+
+        const QString out = home.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        const QString key = CDown::GetURLToMD5(url);
+        win->DownloadVideoFile({url}, Profile_Desc(), out, "Original format", 1, true);
+        QVERIFY(win->getTreeItem(key));
+        QTRY_VERIFY_WITH_TIMEOUT(!win->getTreeItem(key), 60000);
+        CXMLInfo* record = win->down()->getXMLInfo(key);
+        QVERIFY(record);
+        QCOMPARE(win->down()->getState(record), 9);
+        QCOMPARE(win->down()->getTitle(record), title);
+        QCOMPARE(win->down()->getPlanSource(record), source);
+        const QStringList files = QDir(out).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile copy(out + "/" + files[0]);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.readAll() == QByteArray::fromStdString(server.GeneratedBody(31, size)));
+        for (const fixtures::LogEntry& entry : server.Log()) QVERIFY(entry.proxied);
+
+        g_Config->setCheckShow(0);
+        win->close();
+        win.reset();
+    }
+
     void addedAddressIsDownloadedAndCopied()
     {
         testsupport::PrivateHome home;

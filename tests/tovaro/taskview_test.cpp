@@ -1,11 +1,13 @@
 // The task list view: rows, their widget, the state table, the progress bar and the tree.
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include "downwidget.h"
 #include "progressbar.h"
@@ -138,6 +140,69 @@ private slots:
         QCOMPARE(row.stateReason(), reason);
         for (QLabel* label : row.findChildren<QLabel*>())
             if (!label->text().isEmpty()) QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void titleToolTipNamesWhereThePlanCameFrom_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("tip");  // as shown
+        const QString longTitle = QString(60, 'L');
+        QTest::newRow("short title, no source") << "Short"
+                                                << ""
+                                                << "";
+        QTest::newRow("site table") << "Short"
+                                    << "site table"
+                                    << "Found by: site table";
+        QTest::newRow("yt-dlp") << "Short"
+                                << "yt-dlp"
+                                << "Found by: yt-dlp";
+        QTest::newRow("page") << "Short"
+                              << "page"
+                              << "Found by: page";
+        QTest::newRow("long title and source")
+            << longTitle << "page" << longTitle + "\nFound by: page";
+        QTest::newRow("long title, no source") << longTitle << "" << longTitle;
+        QTest::newRow("an unknown source as it is, never markup") << "Short"
+                                                                  << "<b>x</b>"
+                                                                  << "Found by: <b>x</b>";
+        QTest::newRow("no title yet") << ""
+                                      << "yt-dlp"
+                                      << "Found by: yt-dlp";
+    }
+
+    // The row's title tool tip says where the task's media plan came from, also for a row whose
+    // widget is made after the source arrived.
+    void titleToolTipNamesWhereThePlanCameFrom()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, source);
+        QFETCH(QString, tip);
+        CTaskWidget view;
+        CDownloadInfo i = info("K", title);
+        i.strPlanSource = source;
+        CWTreeItem* row = view.addTaskItemDown(&i, "", 1, TS_DOWNLOADING, 0, 1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.hasRowWidget(row));
+        QCOMPARE(shownText(view.rowWidget(row)->titleToolTip()), tip);
+
+        // Told later, through the title's arrival.
+        CDownloadInfo later = info("K", title.isEmpty() ? QString("Known") : title);
+        later.strPlanSource = "yt-dlp";
+        view.updateItemInfo(row, &later);
+        view.rowWidget(row);
+        QVERIFY(shownText(view.rowWidget(row)->titleToolTip()).endsWith("Found by: yt-dlp"));
+        if (QTest::currentDataTag() == QString("long title and source")) {
+            CDownWidget* w = view.rowWidget(row);
+            QToolTip::showText(w->titleLabel()->mapToGlobal(QPoint(4, 4)), w->titleToolTip(),
+                               w->titleLabel());
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits("QTipLabel") && top->isVisible())
+                    testsupport::Shot(top, "row-title-tooltip");
+            testsupport::Shot(&view, "row-plan-source");
+            QToolTip::hideText();
+        }
     }
 
     void speedText_data()
@@ -342,6 +407,7 @@ private slots:
         view.setItemVideoSize(top, 3LL * 1024 * 1024 * 1024);
         CDownloadInfo known = info("0", "Known title");
         known.llDuration = 3723000;
+        known.strPlanSource = "page";
         view.updateItemInfo(top, &known);
 
         // Never in view: failed with a reason, then the conversion fill.
@@ -363,6 +429,7 @@ private slots:
         QCOMPARE(w->sizeText(), QString("3.00 GB"));
         QCOMPARE(w->titleText(), QString("Known title"));
         QCOMPARE(w->timeText(), QString("01:02:03"));
+        QCOMPARE(shownText(w->titleToolTip()), QString("Found by: page"));
 
         view.tree()->scrollToItem(never);
         QVERIFY(view.hasRowWidget(never));
@@ -378,6 +445,7 @@ private slots:
         view.tree()->scrollToItem(view.item(90));
         w = view.rowWidget(view.item(90));
         QCOMPARE(w->titleText(), QString("Please wait to get video information..."));
+        QCOMPARE(w->titleToolTip(), QString());
         QCOMPARE(w->stateText(), QString("Queued"));
         QCOMPARE(w->stateReason(), QString());
         QCOMPARE(w->progressBar()->getProgressValue(), 0);

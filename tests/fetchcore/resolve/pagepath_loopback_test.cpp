@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fetchcore/download_inf.h"
 #include "fetchcore/engine/downloadfactory.h"
@@ -206,6 +207,55 @@ TEST_F(PagePath, WithoutTheExternalProgramTheBuiltInReaderServes)
     ASSERT_NE(plan, nullptr);
     EXPECT_NE(plan->text.find("\"source\":\"page\""), std::string::npos) << plan->text;
     ASSERT_NE(Find(events, DOWNLOAD_STATE_DOWNLOAD_SUCCESS), nullptr);
+}
+
+// Debian's yt-dlp itself, given the engine's proxy (the fixture server) with --proxy: every
+// request it makes lands on the fixture server, the plan comes from it, and the file is the one
+// served.
+TEST_F(PagePath, TheRealExternalProgramResolvesThroughTheFixtureServer)
+{
+    const std::string program = "/usr/bin/yt-dlp";
+    if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+    UseResolver(RESOLVER_EXTERNAL, program);
+    struct Row {
+        const char* name;
+        const char* page;  // fixture file, or "" for a direct media address
+        const char* url;
+        const char* mediaKey;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"og:video", "og-video.html", "http://pages.test/watch/harbour", "/media/harbour.mp4",
+         "Harbour at dawn"},
+        {"direct mp4", "", "http://pages.test/media/direct.mp4", "/media/direct.mp4", "direct"},
+    };
+    int64_t seed = 60;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        server.ClearLog();
+        ++seed;
+        if (*r.page != '\0') Page(r.url, Fixture(r.page));
+        Media(r.mediaKey, seed);
+        const std::vector<StateEvent> events = Run("YTDLP" + std::to_string(seed), r.url);
+        const StateEvent* plan = Find(events, DOWNLOAD_STATE_MEDIA_PLAN);
+        ASSERT_NE(plan, nullptr) << (Find(events, DOWNLOAD_STATE_DOWNLOAD_FAIL)
+                                         ? Find(events, DOWNLOAD_STATE_DOWNLOAD_FAIL)->text
+                                         : "");
+        EXPECT_NE(plan->text.find("\"source\":\"yt-dlp\""), std::string::npos) << plan->text;
+        const StateEvent* title = Find(events, DOWNLOAD_STATE_TITLE);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text, r.title);
+        const StateEvent* done = Find(events, DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+        ASSERT_NE(done, nullptr);
+        EXPECT_TRUE(FileText(done->text) == server.GeneratedBody(seed, kClipSize));
+        // yt-dlp read the page through the proxy too: nothing went anywhere else.
+        bool pageRead = false;
+        for (const fixtures::LogEntry& e : server.Log()) {
+            EXPECT_TRUE(e.proxied) << e.url;
+            if (e.url == r.url) pageRead = true;
+        }
+        EXPECT_TRUE(pageRead);
+    }
 }
 
 TEST_F(PagePath, ModeNoneRefusesAddressesOutsideTheTable)

@@ -16,6 +16,7 @@ void Engine::reset()
     for (Request* r : m_requests) delete r;
     m_requests.clear();
     m_proxies.clear();
+    m_resolvers.clear();
     m_inits = m_cleanups = 0;
     m_env = tagEnvironmentData{};
     m_onDestroy = nullptr;
@@ -43,6 +44,12 @@ std::vector<tagProxyParam> Engine::proxies()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_proxies;
+}
+
+std::vector<tagResolverParam> Engine::resolvers()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resolvers;
 }
 
 int Engine::requestCount()
@@ -172,6 +179,14 @@ int Engine::onSetProxy(tagProxyParam* proxy)
     return 1;
 }
 
+int Engine::onSetResolver(const tagResolverParam* param)
+{
+    if (!param) return -1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resolvers.push_back(*param);
+    return 1;
+}
+
 int Engine::onCleanup()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -201,6 +216,11 @@ void DownloadDestroyRequest(void* handle)
 int DownloadSetProxyParam(tagProxyParam* proxy)
 {
     return fake::Engine::instance().onSetProxy(proxy);
+}
+
+int DownloadSetResolverParam(const tagResolverParam* param)
+{
+    return fake::Engine::instance().onSetResolver(param);
 }
 
 int DownloadCleanup(void)

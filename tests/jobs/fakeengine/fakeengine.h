@@ -36,6 +36,7 @@ public:
     int cleanupCount();
     tagEnvironmentData environment();
     std::vector<tagProxyParam> proxies();
+    std::vector<tagResolverParam> resolvers();
 
     // Requests in the order DownloadRequest created them.
     int requestCount();
@@ -59,11 +60,12 @@ public:
     // Run inside DownloadDestroyRequest before it records the destruction, on its thread.
     void setOnDestroy(std::function<void(void*)> hook);
 
-    // Called by the five functions.
+    // Called by the six functions.
     int onInit(tagEnvironmentData* env, tagProxyParam* proxy);
     void* onRequest(tagTaskInfo* task);
     void onDestroy(void* handle);
     int onSetProxy(tagProxyParam* proxy);
+    int onSetResolver(const tagResolverParam* param);
     int onCleanup();
 
 private:
@@ -73,6 +75,7 @@ private:
     int m_cleanups = 0;
     tagEnvironmentData m_env{};
     std::vector<tagProxyParam> m_proxies;
+    std::vector<tagResolverParam> m_resolvers;
     std::vector<Request*> m_requests;  // owned; the pointers are the handles
     std::function<void(void*)> m_onDestroy;
 };

@@ -77,7 +77,12 @@ public:
     int setDownThreadNum(int n);  // lowering stops nothing; raising starts nothing by itself
     int setProxySet(int n);       // stored only
     int setProxyInfo(const Net::tagProxyParam* p);  // DownloadSetProxyParam's result
-    bool HaveDownloadingTask();                     // a task holds a slot
+    // The yt-dlp program the engine runs for pages outside the site table ("" looks for it on
+    // PATH), with the automatic resolver mode and the best format. A path whose 8-bit form
+    // does not fit the engine's field is not cut: -1, and the engine keeps its earlier program.
+    // Otherwise DownloadSetResolverParam's result.
+    int setResolverProgram(const QString& program);
+    bool HaveDownloadingTask();  // a task holds a slot
 
     // Adds a task (replacing the record of the same address, which is stopped first; the new
     // record keeps the old one's title, base name, thumbnail and output file) and starts or
@@ -137,6 +142,9 @@ public:
     // Record accessors. void* is a record from item() or getXMLInfo(); the key forms do
     // nothing and return 0, false or empty when no record has the key.
     QString getTitle(void* p);
+    // Where this run's media plan came from ("site table", "yt-dlp", "page"); empty until the
+    // run resolved the page.
+    QString getPlanSource(void* p);
     QString getMD5(void* p);
     QString getOrgWebSite(void* p);
     QString getFileName(void* p);

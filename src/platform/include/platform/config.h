@@ -113,6 +113,11 @@ public:
     QString language() const { return m_strLanguage; }
     void setLanguage(const QString& name) { m_strLanguage = name; }
 
+    // The "ExternalResolver" key: the yt-dlp program that resolves pages outside the site table;
+    // empty looks for "yt-dlp" on PATH.
+    QString externalResolver() const { return m_strExternalResolver; }
+    void setExternalResolver(const QString& path) { m_strExternalResolver = path; }
+
     // The range of simultaneous downloads the options dialog offers.
     static constexpr int kMinMaxRun = 1;
     static constexpr int kMaxMaxRun = 5;
@@ -177,6 +182,7 @@ private:
     QString m_strTranslator;
     QString m_strLanguage;
     QString m_strSkin;
+    QString m_strExternalResolver;
 
     QString m_strSavePath;
     int m_nUpdate = 0;
