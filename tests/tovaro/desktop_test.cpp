@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +31,6 @@
 #include "mainwindow.h"
 #include "mediaclips.h"
 #include "mystyle.h"
-#include "platform/appinfo.h"
 #include "platform/config.h"
 #include "preview/playwidget.h"
 #include "rowview.h"
@@ -42,6 +40,7 @@
 #include "taskwidget.h"
 #include "testsupport.h"
 #include "welcomewidget.h"
+#include "windowfixture.h"
 #include "wtreeitem.h"
 
 namespace {
@@ -123,25 +122,9 @@ public slots:
     QStringList GetCapabilities() { return {"body", "actions"}; }
 };
 
-class DesktopTest : public QObject {
+class DesktopTest : public QObject, protected testsupport::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::PrivateHome> m_home;
-    std::unique_ptr<COlvexYoutubeConverter> m_win;
-    QString m_saveDir;
-
-    void open()
-    {
-        m_win = std::make_unique<COlvexYoutubeConverter>();
-        m_win->down()->Stop(QString(), false);
-        m_win->show();
-    }
-    void closeWindow()
-    {
-        g_Config->setCheckShow(0);
-        m_win->quitProgram();
-        m_win.reset();
-    }
     void add(int n)
     {
         m_win->DownloadVideoFile({page(n)}, Profile_Desc(), m_saveDir, "Original format", 1, true);
@@ -195,32 +178,20 @@ class DesktopTest : public QObject {
 private slots:
     void initTestCase()
     {
-        COlvexYoutubeConverter::setSplashEnabled(false);
-        g_strBundleId = AppId();
+        setUpProgram();
         // The program's style sheet, as main() sets it, so the pictures show what users see.
         QFile style(qEnvironmentVariable("TOVARO_SOURCE_DIR") + "/resources/qss/olvex.qss");
         QVERIFY(style.open(QIODevice::ReadOnly));
         qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-        qunsetenv("http_proxy");
-        qunsetenv("HTTP_PROXY");
     }
 
     void init()
     {
-        engine().reset();
-        m_home = std::make_unique<testsupport::PrivateHome>();
-        m_saveDir = m_home->path() + "/out";
-        QDir().mkpath(m_saveDir);
         QApplication::clipboard()->clear();
-        open();
+        setUpWindow();
     }
 
-    void cleanup()
-    {
-        if (m_win) closeWindow();
-        engine().reset();
-        m_home.reset();
-    }
+    void cleanup() { tearDownWindow(); }
 
     // Enter in the one-address field is "Download now"; no other button takes it.
     void enterInTheAddressFieldDownloadsNow()
