@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """How long each fixture page takes to resolve, by which path: tovaro-get --list-formats against
-the loopback fixture server (origin and proxy), once with the built-in page reader and once with
-yt-dlp (its start-up included). Prints a Markdown table.
+the loopback fixture server (origin and proxy), with the built-in page reader, with yt-dlp (its
+start-up included) and with the automatic order; each the median of RUNS runs (default 5). The
+path column names what resolved the page in each mode ("site table", "page", "yt-dlp"). Prints a
+Markdown table.
 
-Usage: bench/resolve-bench.py [BUILD_DIR]   (default: build)"""
+Usage: bench/resolve-bench.py [BUILD_DIR [RUNS]]   (default: build 5)"""
 import json
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -14,6 +17,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
 PAGES = os.path.join(ROOT, "tests", "fixtures", "pages")
 TOOL = os.path.join(BUILD, "bin", "tovaro-get")
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 
 # (row, page address, fixture file or None for a direct media answer)
 ROWS = [
@@ -22,6 +26,7 @@ ROWS = [
     ("JSON-LD VideoObject", "http://pages.test/pass", "json-ld.html"),
     ("direct .mp4", "http://pages.test/media/direct.mp4", None),
     ("HLS only", "http://pages.test/river", "hls-only.html"),
+    ("site table (watch page)", "http://www.youtube.com/watch?v=v1", None),
 ]
 
 
@@ -49,18 +54,24 @@ def main():
 
     env = dict(os.environ, http_proxy="http://127.0.0.1:%d" % port, https_proxy="http://127.0.0.1:%d" % port,
                no_proxy="")
-    print("| page | --resolver builtin | | --resolver yt-dlp | |")
-    print("|---|---|---|---|---|")
+    with open(os.path.join(ROOT, "tests", "fixtures", "youtube", "info-three-signed-formats.txt")) as f:
+        send({"cmd": "route", "key": "http://www.youtube.com/get_video_info?video_id=v1", "body": f.read()})
+
+    modes = ("builtin", "yt-dlp", "auto")
+    print("| page | " + " | ".join("--resolver %s | median" % m for m in modes) + " |")
+    print("|---" * (1 + 2 * len(modes)) + "|")
     for name, url, _ in ROWS:
         cells = []
-        for mode in ("builtin", "yt-dlp"):
-            start = time.monotonic()
-            run = subprocess.run([TOOL, "--proxy", "127.0.0.1:%d" % port, "--resolver", mode,
-                                  "--list-formats", url], env=env, capture_output=True, text=True)
-            took = time.monotonic() - start
+        for mode in modes:
+            times = []
+            for _ in range(RUNS):
+                start = time.monotonic()
+                run = subprocess.run([TOOL, "--proxy", "127.0.0.1:%d" % port, "--resolver", mode,
+                                      "--list-formats", url], env=env, capture_output=True, text=True)
+                times.append(time.monotonic() - start)
             first = (run.stdout.splitlines() or run.stderr.splitlines() or ["?"])[0]
-            verdict = first.split(":")[0] if run.returncode == 0 else "failed: " + first[-60:]
-            cells += [verdict, "%.0f ms" % (took * 1000)]
+            verdict = first.split(":")[0] if run.returncode == 0 else "failed: " + first[-50:]
+            cells += [verdict, "%.0f ms" % (statistics.median(times) * 1000)]
         print("| %s | %s |" % (name, " | ".join(cells)))
     send({"cmd": "quit"})
     server.wait()

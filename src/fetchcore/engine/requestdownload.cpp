@@ -162,7 +162,12 @@ void RequestDownload::Work()
     if (m_nDownloadMode >= 0 && download::Factory::instance().ResumeDatabaseOpen()) {
         std::unique_ptr<DownloadingTask> row = DownloadingTask::FindTask(m_strTaskID.c_str());
         if (row) {
-            const ResumeOutcome outcome = ResumePath(*row);
+            ResumeOutcome outcome = ResumePath(*row);
+            if (outcome == ResumeOutcome::Done && m_FinalState == DOWNLOAD_STATE_DOWNLOAD_FAIL &&
+                m_nRefusedStatus != 0) {
+                ContinueWithRenewedAddress();
+                return;
+            }
             if (outcome == ResumeOutcome::Stopped) return;
             if (outcome == ResumeOutcome::Done && m_FinalState != DOWNLOAD_STATE_NONE) return;
             m_strVideoPath.clear();
@@ -195,6 +200,7 @@ std::string RequestDownload::ResolveStoredUrl(DownloadingTask& row, bool& discar
         // The stored address expired (a media address signed for a while answers 403 or 410):
         // ask the page for a new one, once.
         expired = true;
+        m_bAddressRenewed = true;
         std::string fresh;
         std::string headers = m_strResumeHeaders;
         VideoParser* parser =
@@ -258,6 +264,36 @@ std::string RequestDownload::ResolveStoredUrl(DownloadingTask& row, bool& discar
         DownloadingTask::UpdateEvent(nullptr, &row);
     }
     return url;
+}
+
+void RequestDownload::ContinueWithRenewedAddress()
+{
+    const std::string refused =
+        "the media address was refused (HTTP " + std::to_string(m_nRefusedStatus) + ")";
+    m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
+    std::unique_ptr<DownloadingTask> row;
+    if (!m_bAddressRenewed && download::Factory::instance().ResumeDatabaseOpen())
+        row = DownloadingTask::FindTask(m_strTaskID.c_str());
+    if (!row) {
+        m_strFailReason = refused;
+        return;
+    }
+    sysutility::WriteLogInfo(
+        "task %s: the media address was refused (HTTP %d): reading the page "
+        "again",
+        m_strTaskID.c_str(), m_nRefusedStatus);
+    m_bAddressRenewed = true;
+    m_nRefusedStatus = 0;
+    m_uResumedBytes = 0;
+    const ResumeOutcome outcome = ResumePath(*row);
+    if (outcome == ResumeOutcome::Stopped || m_bStop) return;
+    if (outcome == ResumeOutcome::Fresh) {
+        m_FinalState = DOWNLOAD_STATE_DOWNLOAD_FAIL;
+        m_strFailReason = refused + ", and the page gave no address that continues the download";
+    } else if (m_FinalState == DOWNLOAD_STATE_DOWNLOAD_FAIL && m_nRefusedStatus != 0) {
+        m_strFailReason = "the media address was refused again (HTTP " +
+                          std::to_string(m_nRefusedStatus) + ") after the page was read again";
+    }
 }
 
 RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
@@ -332,6 +368,7 @@ RequestDownload::ResumeOutcome RequestDownload::ResumePath(DownloadingTask& row)
     SetVideoDownloader(downloader.get());
     const FileResult result = downloader->DownloadFile(m_strTaskID, url, m_strVideoPath, blocks);
     SetVideoDownloader(nullptr);
+    m_nRefusedStatus = downloader->GetRefusedStatus();
 
     if (result == FileResult::kChanged) {
         // The blocks belong to a file the server no longer has: start afresh, never into the
@@ -443,7 +480,9 @@ void RequestDownload::FreshPath()
         const bool video = file.strType == "video";
         const FileResult result = DownloadOne(file.strUrl, file.strPath, video, file.strHeaders);
         if (video) {
-            if (result == FileResult::kSuccess) {
+            if (result == FileResult::kFailure && m_nRefusedStatus != 0) {
+                ContinueWithRenewedAddress();
+            } else if (result == FileResult::kSuccess) {
                 m_FinalState = file.nSuccessCode;
             } else if (result != FileResult::kStopped) {
                 m_FinalState = file.nFailCode;
@@ -521,6 +560,7 @@ RequestDownload::FileResult RequestDownload::DownloadOnce(const std::string& sou
     SetVideoDownloader(downloader.get());
     const FileResult result = downloader->DownloadFile(m_strTaskID, source, target, 0);
     SetVideoDownloader(nullptr);
+    m_nRefusedStatus = downloader->GetRefusedStatus();
     if ((result == FileResult::kSuccess || result == FileResult::kChanged) && row) {
         DownloadingTask::DeleteEvent(nullptr, row.get());
     }

@@ -106,6 +106,11 @@ private:
                             const std::string& headers);
     // The video's real address for the resume path, or "" when the row must be discarded.
     std::string ResolveStoredUrl(DownloadingTask& row, bool& discard);
+    // The video's blocks were refused with m_nRefusedStatus (403 or 410: a media address signed
+    // for a while expired) while they ran: once per run, the page is read again and the blocks
+    // on disk continue from its new address through the resume path (its size and validator
+    // checks included). Sets the final state; a failure gives its reason in words.
+    void ContinueWithRenewedAddress();
 
     // The parser, created on first use; null for a site without one.
     VideoParser* EnsureParser();
@@ -151,6 +156,8 @@ private:
     std::string m_strImagePath;
     std::string m_strValidator;      // validator of the server file a resume continues
     std::string m_strResumeHeaders;  // request lines of the video a resume continues; secret
+    int m_nRefusedStatus = 0;        // the last video download's refusal (403, 410) or 0
+    bool m_bAddressRenewed = false;  // this run read the page again for a new media address
     tagDownloadStateCode m_FinalState = DOWNLOAD_STATE_NONE;
     std::string m_strFailReason;  // code 7's text in words; "" when the reason is unknown
     // The environment as it was when this request was created: a DownloadInit while it runs

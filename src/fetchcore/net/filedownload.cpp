@@ -233,6 +233,7 @@ FileDownload::Result FileDownload::RunBlocks(const std::string& url)
             if (request->GetWorkState() != WebRequest::kSucceeded ||
                 (status != 200 && status != 206))
                 ok = false;
+            if (status == 403 || status == 410) m_nRefusedStatus = status;
             if (request->GetFileError() != 0) m_nError = request->GetFileError();
             if (request->FileChanged() && !changed) {
                 // The other blocks would fetch the new file into the old one's places.

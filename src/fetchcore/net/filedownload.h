@@ -116,6 +116,9 @@ public:
     // errno of the file failure that failed the phase (space not reserved, a block's write,
     // flush or close); 0 when none did.
     int GetError() const { return m_nError; }
+    // 403 or 410 when a block request of the block phase was refused so (a media address signed
+    // for a while that expired); 0 otherwise.
+    int GetRefusedStatus() const { return m_nRefusedStatus; }
 
     static const uint64_t kSplitAbove = 1048576;          // bytes; smaller files go in one block
     static const uint64_t kSaveIntervalMs = 1000;         // pause between progress saves
@@ -138,8 +141,9 @@ private:
     std::string m_strDownloadUrl;
     std::string m_strSavePath;
     std::string m_strValidator;
-    std::string m_strRequestHeaders;  // SetRequestHeaders; may carry a cookie, never logged
-    std::atomic<int> m_nError{0};     // written by the worker after the blocks ended
+    std::string m_strRequestHeaders;       // SetRequestHeaders; may carry a cookie, never logged
+    std::atomic<int> m_nError{0};          // written by the worker after the blocks ended
+    std::atomic<int> m_nRefusedStatus{0};  // written by the worker while the blocks end
 
     // Guards m_DownloadMap and m_uLastTotal, and makes the reporter run one call at a time.
     // Taken before m_RequestLock when both are needed; never held while a save writes.

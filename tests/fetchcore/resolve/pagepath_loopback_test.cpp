@@ -258,6 +258,114 @@ TEST_F(PagePath, TheRealExternalProgramResolvesThroughTheFixtureServer)
     }
 }
 
+// A page whose video is at /media/old.mp4 when first read and at /media/new.mp4 after.
+std::string ExpiringPage(const std::string& media)
+{
+    return "<html><head><title>Signed clip</title>"
+           "<meta property=\"og:video\" content=\"" +
+           media + "\"><meta property=\"og:video:type\" content=\"video/mp4\"></head></html>";
+}
+
+// The media address expires while the blocks run: each block loses its connection after a
+// while, and the address then answers 403. The page, read again, names a new address of the
+// same file, and the blocks continue from there.
+class ExpiringAddress : public PagePath {
+protected:
+    void Serve(int newErrorFrom)
+    {
+        fixtures::Route page;
+        page.key = "http://pages.test/signed";
+        page.headers.push_back({"Content-Type", "text/html"});
+        page.Body(ExpiringPage("/media/old.mp4"));
+        page.body2 = ExpiringPage("/media/new.mp4");
+        page.hasBody2 = true;
+        page.body2From = 3;  // the first reading of the page is its first two requests
+        ASSERT_TRUE(server.SetRoute(page));
+        fixtures::Route old;
+        old.key = "/media/old.mp4";
+        old.seed = 71;
+        old.size = kClipSize;
+        old.headers.push_back({"Content-Type", "video/mp4"});
+        old.closeAfter = 100000;
+        old.faultFrom = 3;  // the three blocks, after the size and range checks
+        old.faultTo = 5;
+        old.errorFrom = 6;  // every later request: expired
+        old.errorStatus = 403;
+        ASSERT_TRUE(server.SetRoute(old));
+        fixtures::Route fresh;
+        fresh.key = "/media/new.mp4";
+        fresh.seed = 71;
+        fresh.size = kClipSize;
+        fresh.headers.push_back({"Content-Type", "video/mp4"});
+        fresh.errorFrom = newErrorFrom;
+        fresh.errorStatus = 403;
+        ASSERT_TRUE(server.SetRoute(fresh));
+    }
+    // Requests of the page per reading times the readings: twice what one reading asks.
+    void ExpectThePageReadTwice()
+    {
+        int before = 0;
+        int total = 0;
+        bool media = false;
+        for (const fixtures::LogEntry& e : server.Log()) {
+            if (e.url.find("/media/") != std::string::npos) media = true;
+            if (e.url != "http://pages.test/signed") continue;
+            ++total;
+            if (!media) ++before;
+        }
+        EXPECT_GT(before, 0);
+        EXPECT_EQ(total, 2 * before) << LogText();
+    }
+    std::string LogText()
+    {
+        std::string text;
+        for (const fixtures::LogEntry& e : server.Log())
+            text +=
+                e.method + " " + e.url + " [" + e.range + "] " + std::to_string(e.status) + "\n";
+        return text;
+    }
+};
+
+TEST_F(ExpiringAddress, IsReadAgainFromThePageAndTheBlocksContinue)
+{
+    Serve(0);
+    const std::vector<StateEvent> events = Run("SIGNED", "http://pages.test/signed");
+    const StateEvent* done = Find(events, DOWNLOAD_STATE_DOWNLOAD_SUCCESS);
+    ASSERT_NE(done, nullptr) << LogText()
+                             << (Find(events, DOWNLOAD_STATE_DOWNLOAD_FAIL)
+                                     ? Find(events, DOWNLOAD_STATE_DOWNLOAD_FAIL)->text
+                                     : "");
+    EXPECT_TRUE(FileText(done->text) == server.GeneratedBody(71, kClipSize));
+    int refused = 0;
+    int renewed = 0;
+    for (const fixtures::LogEntry& e : server.Log()) {
+        if (e.url.find("/media/old.mp4") != std::string::npos && e.status == 403) ++refused;
+        // The new address fetches only what the blocks still lack.
+        if (e.url.find("/media/new.mp4") != std::string::npos && !e.range.empty()) {
+            ++renewed;
+            EXPECT_NE(e.range, "bytes=0-2097228") << LogText();
+            EXPECT_NE(e.range, "bytes=0-699075") << LogText();
+        }
+    }
+    EXPECT_GE(refused, 1) << LogText();
+    EXPECT_GE(renewed, 3) << LogText();
+    ExpectThePageReadTwice();
+}
+
+TEST_F(ExpiringAddress, ARefusalOfTheNewAddressFailsInWords)
+{
+    Serve(3);  // the new address answers its checks, then refuses the blocks
+    const std::vector<StateEvent> events = Run("SIGNED2", "http://pages.test/signed");
+    ASSERT_EQ(Find(events, DOWNLOAD_STATE_DOWNLOAD_SUCCESS), nullptr) << LogText();
+    const StateEvent* failed = Find(events, DOWNLOAD_STATE_DOWNLOAD_FAIL);
+    ASSERT_NE(failed, nullptr) << LogText();
+    EXPECT_EQ(failed->text,
+              "the media address was refused again (HTTP 403) after the page was "
+              "read again")
+        << LogText();
+    ExpectThePageReadTwice();
+}
+
 TEST_F(PagePath, ModeNoneRefusesAddressesOutsideTheTable)
 {
     UseResolver(RESOLVER_NONE);
