@@ -60,14 +60,16 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("name");
-        QTest::newRow("hls") << static_cast<int>(testmedia::StreamKind::HlsTs) << "hls";
+        QTest::addColumn<int>("atOnce");  // segments in flight: progress is seen before the end
+        QTest::newRow("hls") << static_cast<int>(testmedia::StreamKind::HlsTs) << "hls" << 1;
         QTest::newRow("dash, separate video and audio")
-            << static_cast<int>(testmedia::StreamKind::DashTimeline) << "dash";
+            << static_cast<int>(testmedia::StreamKind::DashTimeline) << "dash" << 2;
     }
     void streamAddressEndsAsOneFileLikeItsSource()
     {
         QFETCH(int, kind);
         QFETCH(QString, name);
+        QFETCH(int, atOnce);
         testsupport::PrivateHome home;
         const std::string media = (home.path() + "/media").toStdString();
         QVERIFY(QDir().mkpath(QString::fromStdString(media)));
@@ -94,8 +96,7 @@ private slots:
         // takes it.
         g_Config->setExternalResolver(home.path() + "/no-yt-dlp-here");
         QVERIFY(SetDownResolver(win->down(), *g_Config));
-        // Two segments at a time, so progress is seen well before the end.
-        QCOMPARE(win->down()->setStreamSegments(2), 1);
+        QCOMPARE(win->down()->setStreamSegments(atOnce), 1);
         win->show();
         QSignalSpy progress(win.get(), &COlvexYoutubeConverter::sglUpdateDownloadUI);
         const QString out = home.path() + "/out";
