@@ -33,6 +33,8 @@ void CLineEdit::placeButton()
     const QSize size = m_pButton->sizeHint();
     m_pButton->resize(size);
     m_pButton->move(width() - size.width(), (height() - size.height()) / 2);
+    // The text ends where the button begins, never under it.
+    setTextMargins(0, 0, size.width(), 0);
 }
 
 void CLineEdit::resizeEvent(QResizeEvent* event)

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +39,8 @@ namespace {
 const char* const kStyleKey = "OLVEX_KEY";
 const char* const kFolderIcon = "./res/skin/open-icon.png";
 const char* const kComboSkin = "./res/skin/combox_l.png";
-const int kWidth = 550;
+const int kWidth = 550;  // at least; wider where a translation needs it
+const int kFieldWidth = 330;
 const int kHeightOne = 290;
 const int kHeightMore = 370;
 
@@ -56,15 +58,16 @@ CAddUrlUi::CAddUrlUi(const QString& text, QWidget* parent, Qt::WindowFlags)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    setStyleSheet("QDialog{background-color:#e6e6e6;}");
 
     m_pUrlLabel = new QLabel(tr("Video URL:"), this);
     m_pHint = new QLabel(tr("Use one URL per line please!"), this);
     m_pLineUrl = new QLineEdit(this);
-    m_pLineUrl->setFixedWidth(330);
-    m_pLineUrl->setMinimumHeight(25);
+    m_pLineUrl->setMinimumSize(kFieldWidth, 25);
     m_pLineUrl->setAcceptDrops(false);
     m_pTextUrl = new QTextEdit(this);
-    m_pTextUrl->setFixedSize(330, 100);
+    m_pTextUrl->setMinimumWidth(kFieldWidth);
+    m_pTextUrl->setFixedHeight(100);
     m_pTextUrl->setLineWrapMode(QTextEdit::NoWrap);
     m_pTextUrl->setAutoFormatting(QTextEdit::AutoAll);
     m_pTextUrl->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -80,10 +83,11 @@ CAddUrlUi::CAddUrlUi(const QString& text, QWidget* parent, Qt::WindowFlags)
     auto* saveAs = new QLabel(tr("Save as:"), this);
     auto* saveTo = new QLabel(tr("Save to:"), this);
     m_pSavePath = new CLineEdit(kFolderIcon, QString(), 2, QString(), this);
-    m_pSavePath->setFixedWidth(330);
+    m_pSavePath->setMinimumWidth(kFieldWidth);
     m_pSavePath->setReadOnly(true);
     m_pProfileBtn = new CProfileButton(kComboSkin, this);
-    m_pProfileBtn->setFixedWidth(305);
+    m_pProfileBtn->setMinimumWidth(kFieldWidth - 25);
+    m_pProfileBtn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pProfileBtn->setFocusPolicy(Qt::WheelFocus);
     m_pProfileBtn->SetEnabled(false);
     m_pSetting = DefButton(tr("Setting"), this);
@@ -118,64 +122,43 @@ CAddUrlUi::CAddUrlUi(const QString& text, QWidget* parent, Qt::WindowFlags)
     if (g_pProfile)
         connect(g_pProfile, &Profile::profile_Changed, this, &CAddUrlUi::ProfileChanged);
 
-    auto* urlRow = new QHBoxLayout;
-    urlRow->setSpacing(2);
-    urlRow->addWidget(m_pUrlLabel);
-    urlRow->addSpacing(1);
-    urlRow->addWidget(m_pTextUrl);
-    urlRow->addWidget(m_pLineUrl);
-    urlRow->addSpacing(10);
-    urlRow->addWidget(m_pAddMore);
-    urlRow->addWidget(m_pOnlyOne);
-    auto* hintRow = new QHBoxLayout;
-    hintRow->setSpacing(2);
-    hintRow->setContentsMargins(54, 0, 0, 0);
-    hintRow->addWidget(m_pHint);
-    hintRow->addStretch();
-    auto* folderRow = new QHBoxLayout;
-    folderRow->setSpacing(2);
-    folderRow->addWidget(saveTo);
-    folderRow->addSpacing(16);
-    folderRow->addWidget(m_pSavePath);
-    folderRow->addSpacing(10);
-    folderRow->addWidget(m_pOpen);
-    folderRow->addStretch();
-    auto* keepRow = new QHBoxLayout;
-    keepRow->setSpacing(2);
-    keepRow->addWidget(saveAs);
-    keepRow->addSpacing(16);
-    keepRow->addWidget(m_pOrgFormat);
-    keepRow->addStretch();
+    // One grid: the labels in the first column, the fields in the second (which takes the
+    // room a longer translation leaves), their buttons in the third, all of one width.
+    auto* grid = m_pGrid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(1, 1);
+    const Qt::Alignment label = Qt::AlignLeft | Qt::AlignVCenter;
+    // The first row's label and button are centred on the one-line field, at the top of the
+    // several-line one (placeUrlRow).
+    grid->addWidget(m_pUrlLabel, 0, 0, label);
+    grid->addWidget(m_pLineUrl, 0, 1);
+    grid->addWidget(m_pTextUrl, 0, 1);
+    grid->addWidget(m_pAddMore, 0, 2);
+    grid->addWidget(m_pOnlyOne, 0, 2, Qt::AlignTop);
+    grid->addWidget(m_pHint, 1, 1);
+    grid->addWidget(saveTo, 2, 0, label);
+    grid->addWidget(m_pSavePath, 2, 1);
+    grid->addWidget(m_pOpen, 2, 2);
+    grid->addWidget(saveAs, 3, 0, label);
+    grid->addWidget(m_pOrgFormat, 3, 1);
+    // The two choices one above the other; the format list takes the rest of the field's width.
     auto* convertRow = new QHBoxLayout;
-    convertRow->setSpacing(0);
-    convertRow->addSpacing(56);
+    convertRow->setSpacing(8);
     convertRow->addWidget(m_pConvert);
-    convertRow->addSpacing(8);
-    convertRow->addWidget(m_pProfileBtn);
-    convertRow->addSpacing(12);
-    convertRow->addWidget(m_pSetting);
-    convertRow->addStretch();
-    auto* emptyRow = new QHBoxLayout;
-    emptyRow->setContentsMargins(70, 0, 12, 0);
+    convertRow->addWidget(m_pProfileBtn, 1);
+    grid->addLayout(convertRow, 4, 1);
+    grid->addWidget(m_pSetting, 4, 2);
     auto* bottomRow = new QHBoxLayout;
-    bottomRow->setSpacing(2);
-    bottomRow->setContentsMargins(0, 0, 5, 0);
-    bottomRow->addStretch(494);
-    bottomRow->addWidget(m_pCancel);
-    bottomRow->addSpacing(10);
-    bottomRow->addWidget(m_pDownload);
+    bottomRow->setSpacing(10);
     bottomRow->addStretch();
+    bottomRow->addWidget(m_pCancel);
+    bottomRow->addWidget(m_pDownload);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 20, 18, 8);
+    layout->setContentsMargins(18, 20, 18, 12);
     layout->setSpacing(10);
-    layout->addLayout(urlRow);
-    layout->addLayout(hintRow);
-    layout->addLayout(folderRow);
-    layout->addLayout(keepRow);
-    layout->addLayout(convertRow);
-    layout->addLayout(emptyRow);
-    layout->addSpacing(25);
+    layout->addLayout(grid);
     layout->addStretch();
     layout->addLayout(bottomRow);
 
@@ -218,7 +201,6 @@ CAddUrlUi::CAddUrlUi(const QString& text, QWidget* parent, Qt::WindowFlags)
 
     setWindowTitle(tr("Add URL"));
     setAcceptDrops(true);
-    setStyleSheet("QDialog{background-color:#e6e6e6;}");
 }
 
 CAddUrlUi::~CAddUrlUi()
@@ -238,6 +220,7 @@ void CAddUrlUi::setAddOneVisiable()
     m_pHint->hide();
     m_pOnlyOne->hide();
     m_bAddMore = false;
+    placeUrlRow(false);
     setAddUrlSize(false);
 }
 
@@ -253,14 +236,25 @@ void CAddUrlUi::setAddMoreVisiable()
         m_urlList = QStringList{m_pLineUrl->text()};
         m_pTextUrl->setPlainText(m_pLineUrl->text());
     }
+    placeUrlRow(true);
     setAddUrlSize(true);
 }
 
 void CAddUrlUi::setAddUrlSize(bool bAddMore)
 {
-    setFixedHeight(bAddMore ? kHeightMore : kHeightOne);
-    setFixedWidth(kWidth);
+    // Measured with the style sheets' fonts and sizes in force.
+    ensurePolished();
+    layout()->activate();
+    setFixedSize(qMax(kWidth, layout()->sizeHint().width()), bAddMore ? kHeightMore : kHeightOne);
     m_bAddMore = bAddMore;
+}
+
+void CAddUrlUi::placeUrlRow(bool bAddMore)
+{
+    const Qt::Alignment vertical = bAddMore ? Qt::AlignTop : Qt::AlignVCenter;
+    m_pGrid->setAlignment(m_pUrlLabel, Qt::AlignLeft | vertical);
+    // The label's text level with the field's first line.
+    m_pUrlLabel->setMinimumHeight(bAddMore ? m_pLineUrl->sizeHint().height() : 0);
 }
 
 void CAddUrlUi::setLineEdit(const QString& text)

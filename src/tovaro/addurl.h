@@ -14,6 +14,7 @@
 
 class CLineEdit;
 class CProfileButton;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -94,6 +95,7 @@ private:
     // "" when folder can take the downloads, else the message to show.
     QString checkFolder(const QString& folder);
     void refuse(const QString& message);
+    void placeUrlRow(bool bAddMore);
 
     QString m_strUrl;        // the text given at construction
     QStringList m_urlList;   // the URLs known to be in the several-URLs editor
@@ -116,4 +118,5 @@ private:
     QToolButton* m_pDownload;
     QAction* m_pLater;
     QMessageBox* m_pRefusal = nullptr;
+    QGridLayout* m_pGrid = nullptr;
 };

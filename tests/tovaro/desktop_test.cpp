@@ -2,11 +2,11 @@
 // readable under a dark desktop palette, sizes on a scaled screen, the tray menu, notifications
 // over the session bus, the clipboard hint.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,15 +31,16 @@
 #include "mainwindow.h"
 #include "mediaclips.h"
 #include "mystyle.h"
-#include "platform/appinfo.h"
 #include "platform/config.h"
 #include "preview/playwidget.h"
 #include "rowview.h"
+#include "skin/lineedit.h"
 #include "skin/skinpicture.h"
 #include "splashdlg.h"
 #include "taskwidget.h"
 #include "testsupport.h"
 #include "welcomewidget.h"
+#include "windowfixture.h"
 #include "wtreeitem.h"
 
 namespace {
@@ -121,25 +122,9 @@ public slots:
     QStringList GetCapabilities() { return {"body", "actions"}; }
 };
 
-class DesktopTest : public QObject {
+class DesktopTest : public QObject, protected testsupport::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::PrivateHome> m_home;
-    std::unique_ptr<COlvexYoutubeConverter> m_win;
-    QString m_saveDir;
-
-    void open()
-    {
-        m_win = std::make_unique<COlvexYoutubeConverter>();
-        m_win->down()->Stop(QString(), false);
-        m_win->show();
-    }
-    void closeWindow()
-    {
-        g_Config->setCheckShow(0);
-        m_win->quitProgram();
-        m_win.reset();
-    }
     void add(int n)
     {
         m_win->DownloadVideoFile({page(n)}, Profile_Desc(), m_saveDir, "Original format", 1, true);
@@ -149,6 +134,32 @@ class DesktopTest : public QObject {
     {
         engine().deliverOnThread(key(n), code, value, text);
     }
+    // Every text of the add-URL dialog is shown whole, no two of its parts overlap, all lie
+    // inside it, and the folder's text ends before its browse button.
+    static void addUrlDialogFitsItsTexts(CAddUrlUi& dialog)
+    {
+        QApplication::processEvents();
+        QList<QWidget*> parts;
+        for (QWidget* w : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) parts << w;
+        QVERIFY(parts.size() >= 10);
+        for (QWidget* w : parts) {
+            const QRect at = w->geometry();
+            const QString name =
+                w->metaObject()->className() + QString(" ") + w->property("text").toString();
+            QVERIFY2(dialog.rect().contains(at), qPrintable(name));
+            // A button's or label's text needs its size hint; fields may be narrower.
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))
+                QVERIFY2(at.width() >= w->sizeHint().width(), qPrintable(name));
+            for (QWidget* other : parts)
+                if (other != w)
+                    QVERIFY2(!at.intersects(other->geometry()),
+                             qPrintable(name + " / " + other->metaObject()->className()));
+        }
+        CLineEdit* folder = dialog.folderField();
+        QVERIFY(folder->textMargins().right() >= folder->browseButton()->width());
+    }
+
     // A finished download of page n titled title: the fake engine's events, then the copy.
     void finish(int n, const char* title)
     {
@@ -167,32 +178,20 @@ class DesktopTest : public QObject {
 private slots:
     void initTestCase()
     {
-        COlvexYoutubeConverter::setSplashEnabled(false);
-        g_strBundleId = AppId();
+        setUpProgram();
         // The program's style sheet, as main() sets it, so the pictures show what users see.
         QFile style(qEnvironmentVariable("TOVARO_SOURCE_DIR") + "/resources/qss/olvex.qss");
         QVERIFY(style.open(QIODevice::ReadOnly));
         qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-        qunsetenv("http_proxy");
-        qunsetenv("HTTP_PROXY");
     }
 
     void init()
     {
-        engine().reset();
-        m_home = std::make_unique<testsupport::PrivateHome>();
-        m_saveDir = m_home->path() + "/out";
-        QDir().mkpath(m_saveDir);
         QApplication::clipboard()->clear();
-        open();
+        setUpWindow();
     }
 
-    void cleanup()
-    {
-        if (m_win) closeWindow();
-        engine().reset();
-        m_home.reset();
-    }
+    void cleanup() { tearDownWindow(); }
 
     // Enter in the one-address field is "Download now"; no other button takes it.
     void enterInTheAddressFieldDownloadsNow()
@@ -404,6 +403,12 @@ private slots:
         m_win->offerClipboard();
         auto* take = m_win->clipboardHint()->findChild<QToolButton*>("clipboardTake");
         QCOMPARE(take->text(), "Download " + page(1) + "?");
+        // The picture once the task's row is filled in (its widget is placed on the next turn
+        // of the event loop).
+        deliver(2, 8, 0, "Harbour at dawn");
+        QTRY_COMPARE(m_win->taskWidget()->rowWidget(row(2))->titleText(),
+                     QString("Harbour at dawn"));
+        QTRY_VERIFY(m_win->taskWidget()->rowWidget(row(2))->isVisible());
         testsupport::Shot(m_win.get(), "clipboard-hint");
         take->click();
         QVERIFY(!m_win->clipboardHint()->isVisible());
@@ -438,9 +443,14 @@ private slots:
         speedIsNeverCut();
         testsupport::Shot(m_win.get(), "lang-" + (lang.isEmpty() ? "C" : lang) + "-tasklist");
         CAddUrlUi dialog(page(2), m_win.get());
+        dialog.setAddOneVisiable();
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        addUrlDialogFitsItsTexts(dialog);
         testsupport::Shot(&dialog, "lang-" + (lang.isEmpty() ? "C" : lang) + "-addurl");
+        dialog.setAddMoreVisiable();
+        addUrlDialogFitsItsTexts(dialog);
+        testsupport::Shot(&dialog, "lang-" + (lang.isEmpty() ? "C" : lang) + "-addurl-more");
         dialog.close();
         InstallTranslations("en", {TOVARO_TRANSLATIONS_DIR});
     }

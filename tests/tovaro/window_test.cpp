@@ -26,7 +26,6 @@
 #include "jobs/down.h"
 #include "librarywidget.h"
 #include "mainwindow.h"
-#include "platform/appinfo.h"
 #include "progressbar.h"
 #include "skin/button.h"
 #include "skin/messagebox.h"
@@ -35,6 +34,7 @@
 #include "testsupport.h"
 #include "treewidget.h"
 #include "welcomewidget.h"
+#include "windowfixture.h"
 #include "wtreeitem.h"
 
 namespace {
@@ -64,30 +64,8 @@ int requestsFor(const std::string& k)
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, protected testsupport::WindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<testsupport::PrivateHome> m_home;
-    std::unique_ptr<COlvexYoutubeConverter> m_win;
-    QString m_saveDir;
-
-    COlvexYoutubeConverter* open()
-    {
-        m_win = std::make_unique<COlvexYoutubeConverter>();
-        // The previous window's close stopped its downloads for good, which refuses the next
-        // start in this process once; a plain stop clears that, as a new program run would.
-        m_win->down()->Stop(QString(), false);
-        m_win->show();
-        return m_win.get();
-    }
-
-    // The close path without the question, then the destruction.
-    void closeWindow()
-    {
-        g_Config->setCheckShow(0);
-        m_win->close();
-        m_win.reset();
-    }
 
     void add(QList<int> pages, int mode = 1, bool original = true)
     {
@@ -134,29 +112,9 @@ class WindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        COlvexYoutubeConverter::setSplashEnabled(false);
-        g_strBundleId = AppId();
-        qunsetenv("http_proxy");
-        qunsetenv("HTTP_PROXY");
-    }
-
-    void init()
-    {
-        engine().reset();
-        m_home = std::make_unique<testsupport::PrivateHome>();
-        m_saveDir = m_home->path() + "/out";
-        QDir().mkpath(m_saveDir);
-        open();
-    }
-
-    void cleanup()
-    {
-        if (m_win) closeWindow();
-        engine().reset();
-        m_home.reset();
-    }
+    void initTestCase() { setUpProgram(); }
+    void init() { setUpWindow(); }
+    void cleanup() { tearDownWindow(); }
 
     // The engine's proxy record holds 15 characters of password; a longer one turns the proxy
     // off, and the start says so once instead of going on silently without it.
