@@ -479,6 +479,10 @@
             <translation>Updates</translation>
         </message>
         <message>
+            <source>Downloads</source>
+            <translation>Downloads</translation>
+        </message>
+        <message>
             <source>Option</source>
             <translation>Einstellungen</translation>
         </message>

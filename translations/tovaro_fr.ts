@@ -479,6 +479,10 @@
             <translation>Mises à jour</translation>
         </message>
         <message>
+            <source>Downloads</source>
+            <translation>Téléchargements</translation>
+        </message>
+        <message>
             <source>Option</source>
             <translation>Options</translation>
         </message>

@@ -73,25 +73,32 @@ COtherWidget::COtherWidget(QWidget* parent) : QWidget(parent)
     second->addWidget(m_pMaxRun);
     second->addWidget(note);
     second->addStretch();
-    auto* third = new QHBoxLayout;
-    third->addWidget(segmentsLabel);
-    third->addWidget(m_pSegments);
-    third->addStretch();
     rows->addLayout(first);
     rows->addLayout(second);
-    rows->addLayout(third);
     rows->addWidget(m_pKeepInTray);
     rows->addWidget(m_pNotifications);
     rows->addWidget(m_pClipboardHint);
-    auto* resolver = new QHBoxLayout;
-    resolver->addWidget(resolverLabel);
-    resolver->addWidget(m_pResolverPath, 1);
-    resolver->addWidget(m_pResolverState);
-    rows->addLayout(resolver);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addStretch();
+
+    // How addresses are fetched has a page of its own: the fixed-size dialog has no room for it
+    // beside the general rows. The dialog shows it as a tab; this widget keeps its fields.
+    m_pDownloads = new QWidget(this);
+    auto* fetchGroup = new QGroupBox(m_pDownloads);
+    auto* fetchRows = new QGridLayout(fetchGroup);
+    fetchRows->addWidget(segmentsLabel, 0, 0);
+    fetchRows->addWidget(m_pSegments, 0, 1, Qt::AlignLeft);
+    fetchRows->addWidget(resolverLabel, 1, 0);
+    auto* resolver = new QHBoxLayout;
+    resolver->addWidget(m_pResolverPath, 1);
+    resolver->addWidget(m_pResolverState);
+    fetchRows->addLayout(resolver, 1, 1);
+    fetchRows->setColumnStretch(1, 1);
+    auto* fetchLayout = new QVBoxLayout(m_pDownloads);
+    fetchLayout->addWidget(fetchGroup);
+    fetchLayout->addStretch();
 
     connect(m_pMaxRunUse, &QCheckBox::clicked, this, &COtherWidget::setSpinDownloadMaxEnable);
     connect(m_pResolverPath, &QLineEdit::editingFinished, this, [this] {
@@ -329,6 +336,7 @@ COptionSetting::COptionSetting(const QString& str, QWidget* parent) : QDialog(pa
     m_pTab->setAttribute(Qt::WA_TranslucentBackground, false);
     m_pTab->addTab(m_pOther, tr("General"));
     m_pTab->addTab(m_pUpdate, tr("Update settings"));
+    m_pTab->addTab(m_pOther->downloadsPage(), tr("Downloads"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 4, 0);

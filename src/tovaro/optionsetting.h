@@ -26,6 +26,9 @@ public:
     ~COtherWidget() override;
     void iniOther();
     void saveOther();
+    // The "Downloads" page: segments at once and the yt-dlp program. A child of this widget
+    // until the dialog takes it as a tab of its own.
+    QWidget* downloadsPage() const { return m_pDownloads; }
 
     // The longest a version check may take before it is killed and the program counts as
     // not found.
@@ -57,6 +60,7 @@ private:
     // The running version check, or null; owned here, never by the Qt parent, so that it is
     // gone before this widget's members are.
     QProcess* m_pCheck = nullptr;
+    QWidget* m_pDownloads = nullptr;
 };
 
 // "Update settings": the automatic update check. "Update" 0 off, 1 every "Days" days, 2 daily,

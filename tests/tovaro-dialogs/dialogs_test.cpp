@@ -124,6 +124,7 @@ private slots:
 
     void optionsInitialState_data();
     void optionsInitialState();
+    void optionsPagesShowEveryTextWhole();
     void optionsOkStores();
     void optionsCancelSavesNothingButHandsOver_data();
     void optionsCancelSavesNothingButHandsOver();
@@ -532,6 +533,36 @@ void DialogsTest::optionsInitialState()
     if (update == 2) {
         dialog.tabs()->setCurrentIndex(1);
         Grab(&dialog, "options-update.png");
+    }
+}
+
+// The dialog has a fixed size: a row added to a page must not squeeze another row's text.
+void DialogsTest::optionsPagesShowEveryTextWhole()
+{
+    COptionSetting dialog(QString(), m_parent.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.tabs()->tabText(2), QString("Downloads"));
+    for (int tab = 0; tab < dialog.tabs()->count(); ++tab) {
+        dialog.tabs()->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QWidget* page = dialog.tabs()->currentWidget();
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            // The page's own rows; a spin box's inner field is the spin box's business.
+            const bool row =
+                w->parentWidget() == page || qobject_cast<QGroupBox*>(w->parentWidget());
+            if (!row || !w->isVisibleTo(page) || qobject_cast<QGroupBox*>(w)) continue;
+            const auto* label = qobject_cast<QLabel*>(w);
+            const int needed = label && label->wordWrap() ? label->heightForWidth(label->width())
+                                                          : w->minimumSizeHint().height();
+            QVERIFY2(w->height() >= needed,
+                     qPrintable(QString("%1 on \"%2\": %3 px high, needs %4")
+                                    .arg(w->metaObject()->className(), dialog.tabs()->tabText(tab))
+                                    .arg(w->height())
+                                    .arg(needed)));
+            QVERIFY(page->rect().contains(QRect(w->mapTo(page, QPoint(0, 0)), w->size())));
+        }
+        Grab(&dialog, QString("options-tab-%1.png").arg(tab));
     }
 }
 
