@@ -251,14 +251,9 @@ std::string Extension(const std::string& url)
     return Lower(name.substr(dot + 1));
 }
 
-// The stream an address is, by its declared type when there is one, else by its extension;
-// false when it is not a stream (a player page, a picture, a flash object).
-bool StreamKind(const std::string& type, const std::string& url, StreamProtocol& protocol,
-                StreamContent& content)
+// true, with its protocol, when a media type names an HLS playlist or a DASH manifest.
+bool ManifestProtocol(const std::string& media, StreamProtocol& protocol)
 {
-    const std::string media = MediaType(type);
-    content = StreamContent::Muxed;
-    protocol = StreamProtocol::Http;
     if (media == "application/vnd.apple.mpegurl" || media == "application/x-mpegurl" ||
         media == "audio/mpegurl" || media == "audio/x-mpegurl") {
         protocol = StreamProtocol::Hls;
@@ -268,6 +263,18 @@ bool StreamKind(const std::string& type, const std::string& url, StreamProtocol&
         protocol = StreamProtocol::Dash;
         return true;
     }
+    return false;
+}
+
+// The stream an address is, by its declared type when there is one, else by its extension;
+// false when it is not a stream (a player page, a picture, a flash object).
+bool StreamKind(const std::string& type, const std::string& url, StreamProtocol& protocol,
+                StreamContent& content)
+{
+    const std::string media = MediaType(type);
+    content = StreamContent::Muxed;
+    protocol = StreamProtocol::Http;
+    if (ManifestProtocol(media, protocol)) return true;
     if (StartsWith(media, "video/")) return true;
     if (StartsWith(media, "audio/")) {
         content = StreamContent::AudioOnly;
@@ -469,15 +476,7 @@ bool IsMediaAnswer(const std::string& contentType, const std::string& firstBytes
 {
     content = StreamContent::Muxed;
     const std::string media = MediaType(contentType);
-    if (media == "application/vnd.apple.mpegurl" || media == "application/x-mpegurl" ||
-        media == "audio/mpegurl" || media == "audio/x-mpegurl") {
-        protocol = StreamProtocol::Hls;
-        return true;
-    }
-    if (media == "application/dash+xml") {
-        protocol = StreamProtocol::Dash;
-        return true;
-    }
+    if (ManifestProtocol(media, protocol)) return true;
     // The first bytes, past a byte order mark and white space.
     size_t start = StartsWith(firstBytes, "\xEF\xBB\xBF") ? 3 : 0;
     while (start < firstBytes.size() && std::isspace(static_cast<unsigned char>(firstBytes[start])))
